@@ -1,0 +1,651 @@
+#include "simtool.h"
+
+#include "frames.h"
+
+#include <QThread>
+
+using namespace frames;
+
+namespace {
+constexpr int MaxFrameLength = 16;
+
+quint32 be(const QByteArray& f, int from, int count) {
+    quint32 v = 0;
+    for (int i = 0; i < count; ++i)
+        v = (v << 8) | quint8(f.at(from + i));
+    return v;
+}
+
+bool stepped(quint8 param) {
+    return param == ParamCloTimeStep || param == ParamCloLevelStep || param == ParamStdTimeStep ||
+           param == ParamStdLevelStep || param == ParamStdFadeTime || param == ParamOtp;
+}
+} // namespace
+
+int simParamWidth(quint8 param) {
+    switch (param) {
+    case ParamDmxAddress:
+    case ParamOutputCurrent:
+    case ParamOtp:
+    case ParamProductIndex:
+        return 2;
+    case ParamOperatingTime:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+quint32 SimDriver::value(quint8 param, int channel, int index) const {
+    auto it = params.constFind(key(param, channel, index));
+    if (it != params.constEnd())
+        return *it;
+    switch (param) {
+    case ParamDmxAddress:
+        return 1;
+    case ParamPowerOnLevel:
+        return 255;
+    case ParamCloTimeStep:
+        return quint32(index * 10);
+    case ParamCloLevelStep:
+        return 204;
+    case ParamStdTimeStep:
+        return quint32(20 + index * 20);
+    case ParamStdLevelStep:
+        return 128;
+    case ParamStdFadeTime:
+        return 10;
+    case ParamFirmwareVersion:
+        return firmwareVersion;
+    case ParamChannelState:
+        return model == SimModel::TX3 ? 7 : model == SimModel::TX2 ? 5 : 1;
+    case ParamOutputCurrent:
+        return 1200;
+    case ParamOtp:
+        return index == 0 ? 100 : 110;
+    case ParamProductIndex:
+        return (quint32(productHigh) << 8) | productLow;
+    default:
+        return 0;
+    }
+}
+
+bool SimDriver::supports(quint8 param) const {
+    if (param == ParamNtcType && model == SimModel::TX3 && (productLow == 92 || productLow == 166) &&
+        firmwareVersion <= 2)
+        return false;
+    return true;
+}
+
+SimTool::SimTool() {
+    clock.start();
+    ports.append(PortState(Port{QStringLiteral("ttyUSB0"), SimPortKind::Tool}));
+    setDrivers(SimModel::TX3);
+}
+
+qint64 SimTool::nowUs() const { return clock.nsecsElapsed() / 1000; }
+
+qint64 SimTool::byteUs() const { return wireTime ? 521 : 0; } // 10 bits at 19200 baud
+
+void SimTool::setPorts(const QList<Port>& list) {
+    QMutexLocker lock(&mutex);
+    ports.clear();
+    for (const Port& p : list)
+        ports.append(PortState(p));
+}
+
+void SimTool::setToolPlugged(bool on) {
+    QMutexLocker lock(&mutex);
+    plugged = on;
+    if (!on) {
+        for (PortState& p : ports)
+            if (p.spec.kind == SimPortKind::Tool) {
+                p.open = false;
+                p.input.clear();
+                p.rx.clear();
+            }
+        expectBlock = 0;
+    }
+    inputArrived.wakeAll();
+}
+
+bool SimTool::toolPlugged() const {
+    QMutexLocker lock(&mutex);
+    return plugged;
+}
+
+void SimTool::setDrivers(SimModel model, int count, bool inBootloader) {
+    QMutexLocker lock(&mutex);
+    drivers.clear();
+    for (int i = 0; i < count; ++i) {
+        SimDriver d;
+        d.model = model;
+        d.bootloader = inBootloader;
+        switch (model) {
+        case SimModel::TX3:
+            d.productHigh = 0, d.productLow = 166, d.firmwareVersion = 3;
+            break;
+        case SimModel::TX2:
+            d.productHigh = 23, d.productLow = 141, d.firmwareVersion = 1;
+            break;
+        case SimModel::TX1:
+            d.productHigh = 0, d.productLow = 170, d.firmwareVersion = 1;
+            break;
+        }
+        drivers.append(d);
+    }
+}
+
+void SimTool::setDriver(int i, const SimDriver& d) {
+    QMutexLocker lock(&mutex);
+    if (i >= 0 && i < drivers.size())
+        drivers[i] = d;
+}
+
+SimDriver SimTool::driver(int i) const {
+    QMutexLocker lock(&mutex);
+    return i >= 0 && i < drivers.size() ? drivers.at(i) : SimDriver();
+}
+
+int SimTool::driverCount() const {
+    QMutexLocker lock(&mutex);
+    return drivers.size();
+}
+
+void SimTool::setParam(quint8 p, int channel, int index, quint32 value) {
+    QMutexLocker lock(&mutex);
+    for (SimDriver& d : drivers)
+        d.params[SimDriver::key(p, channel, index)] = value;
+}
+
+quint32 SimTool::param(quint8 p, int channel, int index, int driverIndex) const {
+    QMutexLocker lock(&mutex);
+    return drivers.value(driverIndex).value(p, channel, index);
+}
+
+void SimTool::setPower(bool on) {
+    QMutexLocker lock(&mutex);
+    for (SimDriver& d : drivers) {
+        if (on && !d.powered)
+            d.bootWindowEndMs = nowUs() / 1000 + 3000;
+        d.powered = on;
+    }
+}
+
+void SimTool::injectFault(SimFault fault, int times, std::function<bool(const QByteArray&)> match, int delayMs) {
+    QMutexLocker lock(&mutex);
+    faults.append(FaultRule{fault, times, std::move(match), delayMs});
+}
+
+void SimTool::clearFaults() {
+    QMutexLocker lock(&mutex);
+    faults.clear();
+}
+
+void SimTool::setAnswerLatencyMs(int ms) {
+    QMutexLocker lock(&mutex);
+    latencyMs = ms;
+}
+
+void SimTool::setFlashTimesMs(int erase, int block) {
+    QMutexLocker lock(&mutex);
+    eraseMs = erase;
+    blockMs = block;
+}
+
+void SimTool::setWireTime(bool on) {
+    QMutexLocker lock(&mutex);
+    wireTime = on;
+}
+
+QList<SimRecord> SimTool::records() const {
+    QMutexLocker lock(&mutex);
+    return log;
+}
+
+QList<QByteArray> SimTool::hostFrames() const {
+    QMutexLocker lock(&mutex);
+    QList<QByteArray> frames;
+    for (const SimRecord& r : log) {
+        const PortState* p = findPort(r.port);
+        if (r.fromHost && (!p || p->spec.kind == SimPortKind::Tool))
+            frames << r.bytes;
+    }
+    return frames;
+}
+
+QList<QByteArray> SimTool::writesTo(const QString& port) const {
+    QMutexLocker lock(&mutex);
+    QList<QByteArray> writes;
+    for (const SimRecord& r : log)
+        if (r.fromHost && r.port == port)
+            writes << r.bytes;
+    return writes;
+}
+
+void SimTool::clearRecords() {
+    QMutexLocker lock(&mutex);
+    log.clear();
+}
+
+void SimTool::setObserver(std::function<void(const SimRecord&)> o) {
+    QMutexLocker lock(&mutex);
+    observer = std::move(o);
+}
+
+int SimTool::dimmingLevel() const {
+    QMutexLocker lock(&mutex);
+    return dimLevel;
+}
+
+void SimTool::record(const QString& port, bool fromHost, const QByteArray& bytes) {
+    SimRecord r{nowUs(), port, fromHost, bytes};
+    log.append(r);
+    if (observer)
+        observer(r);
+}
+
+SimTool::PortState* SimTool::findPort(const QString& name) {
+    for (PortState& p : ports)
+        if (p.spec.name == name)
+            return &p;
+    return nullptr;
+}
+
+const SimTool::PortState* SimTool::findPort(const QString& name) const {
+    for (const PortState& p : ports)
+        if (p.spec.name == name)
+            return &p;
+    return nullptr;
+}
+
+QStringList SimTool::listPorts() const {
+    QMutexLocker lock(&mutex);
+    QStringList names;
+    for (const PortState& p : ports)
+        if (p.spec.kind != SimPortKind::Tool || plugged)
+            names << p.spec.name;
+    return names;
+}
+
+bool SimTool::isAlive(const QString& name) const {
+    QMutexLocker lock(&mutex);
+    const PortState* p = findPort(name);
+    return p && (p->spec.kind != SimPortKind::Tool || plugged);
+}
+
+bool SimTool::open(const QString& name) {
+    QMutexLocker lock(&mutex);
+    PortState* p = findPort(name);
+    if (!p || p->spec.kind == SimPortKind::Unopenable || (p->spec.kind == SimPortKind::Tool && !plugged))
+        return false;
+    p->open = true;
+    p->input.clear();
+    p->rx.clear();
+    return true;
+}
+
+void SimTool::close(const QString& name) {
+    QMutexLocker lock(&mutex);
+    if (PortState* p = findPort(name)) {
+        p->open = false;
+        p->input.clear();
+    }
+}
+
+bool SimTool::write(const QString& name, const QByteArray& bytes) {
+    QMutexLocker lock(&mutex);
+    PortState* p = findPort(name);
+    if (!p || (p->spec.kind == SimPortKind::Tool && !plugged))
+        return false;
+    const qint64 start = qMax(nowUs(), lineFreeUs);
+    lineFreeUs = start + bytes.size() * byteUs();
+    const qint64 arrived = lineFreeUs;
+    switch (p->spec.kind) {
+    case SimPortKind::Tool:
+        p->rx += bytes;
+        parseToolInput(*p, arrived);
+        break;
+    case SimPortKind::Silent:
+    case SimPortKind::Unopenable:
+        record(name, true, bytes);
+        break;
+    case SimPortKind::AnswersZero:
+        record(name, true, bytes);
+        p->input.append({arrived, QByteArray(1, '\0')});
+        break;
+    case SimPortKind::Garbage:
+        record(name, true, bytes);
+        p->input.append({arrived, QByteArray("\xA5\x5A\xFF", 3)});
+        break;
+    }
+    inputArrived.wakeAll();
+    return true;
+}
+
+void SimTool::waitUntilSent() {
+    qint64 waitUs;
+    {
+        QMutexLocker lock(&mutex);
+        waitUs = lineFreeUs - nowUs();
+    }
+    if (waitUs > 0)
+        QThread::usleep(quint64(waitUs));
+}
+
+QByteArray SimTool::takeInput(const QString& name) {
+    QMutexLocker lock(&mutex);
+    PortState* p = findPort(name);
+    if (!p)
+        return {};
+    QByteArray out;
+    const qint64 now = nowUs();
+    while (!p->input.isEmpty() && p->input.first().dueUs <= now)
+        out += p->input.takeFirst().bytes;
+    return out;
+}
+
+int SimTool::msUntilInput(const QString& name) const {
+    QMutexLocker lock(&mutex);
+    const PortState* p = findPort(name);
+    if (!p || p->input.isEmpty())
+        return -1;
+    return int(qMax<qint64>(0, (p->input.first().dueUs - nowUs() + 999) / 1000));
+}
+
+void SimTool::waitForInput(const QString& name, int ms) {
+    QMutexLocker lock(&mutex);
+    const qint64 deadline = nowUs() + qint64(ms) * 1000;
+    for (;;) {
+        const PortState* p = findPort(name);
+        if (!p || (p->spec.kind == SimPortKind::Tool && !plugged))
+            return;
+        const qint64 now = nowUs();
+        if (!p->input.isEmpty() && p->input.first().dueUs <= now)
+            return;
+        qint64 until = deadline;
+        if (!p->input.isEmpty())
+            until = qMin(until, p->input.first().dueUs);
+        if (until <= now)
+            return;
+        inputArrived.wait(&mutex, QDeadlineTimer((until - now + 999) / 1000, Qt::PreciseTimer));
+    }
+}
+
+void SimTool::parseToolInput(PortState& p, qint64 arrivedUs) {
+    for (;;) {
+        if (expectBlock > 0) {
+            // A flash block follows its information frame as bare bytes, without an envelope.
+            if (p.rx.size() < expectBlock)
+                return;
+            const QByteArray block = p.rx.left(expectBlock);
+            p.rx.remove(0, expectBlock);
+            expectBlock = 0;
+            record(p.spec.name, true, block);
+            schedule(p, block, finishBlock(block), arrivedUs + qint64(blockMs) * 1000);
+            continue;
+        }
+        const int start = p.rx.indexOf(char(StartByte));
+        if (start < 0) {
+            p.rx.clear();
+            return;
+        }
+        p.rx.remove(0, start);
+        if (p.rx.size() < 2)
+            return;
+        const int length = quint8(p.rx.at(1));
+        if (length < 4 || length > MaxFrameLength) {
+            p.rx.remove(0, 1); // not a frame start after all
+            continue;
+        }
+        if (p.rx.size() < length)
+            return;
+        const QByteArray frame = p.rx.left(length);
+        p.rx.remove(0, length);
+        record(p.spec.name, true, frame);
+        if (checksum(frame) != quint8(frame.at(length - 1)))
+            continue; // a damaged frame is not answered
+        int deviceMs = 0;
+        std::optional<QByteArray> answer = respond(frame, deviceMs);
+        schedule(p, frame, answer, arrivedUs + qint64(deviceMs) * 1000);
+    }
+}
+
+void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByteArray> answer, qint64 readyUs) {
+    if (!answer)
+        return;
+    QByteArray bytes = *answer;
+    qint64 due = readyUs + qint64(latencyMs) * 1000 + bytes.size() * byteUs();
+    qint64 restDelay = -1;
+    for (FaultRule& rule : faults) {
+        if (rule.remaining == 0 || (rule.match && !rule.match(frame)))
+            continue;
+        if (rule.remaining > 0)
+            --rule.remaining;
+        switch (rule.fault) {
+        case SimFault::Silent:
+            return;
+        case SimFault::Unplug:
+            plugged = false;
+            p.open = false;
+            p.input.clear();
+            p.rx.clear();
+            return;
+        case SimFault::WrongFirstByte:
+            bytes[0] = '\0';
+            break;
+        case SimFault::Late:
+            due += qint64(rule.delayMs) * 1000;
+            break;
+        case SimFault::Split:
+            restDelay = qint64(rule.delayMs) * 1000;
+            break;
+        case SimFault::Garbage:
+            bytes = QByteArray("\xA5\x5A\xFF", 3);
+            break;
+        case SimFault::Short:
+            bytes = bytes.left(1);
+            break;
+        }
+        break; // one fault per frame
+    }
+    if (restDelay >= 0 && bytes.size() > 1) {
+        p.input.append({due, bytes.left(1)});
+        p.input.append({due + restDelay, bytes.mid(1)});
+    } else {
+        p.input.append({due, bytes});
+    }
+    record(p.spec.name, false, bytes);
+}
+
+std::optional<QByteArray> SimTool::respond(const QByteArray& f, int& deviceMs) {
+    const quint8 command = quint8(f.at(2));
+    if (command == CmdToolCheck)
+        return QByteArray(1, '\1');
+    if (command == CmdTool) {
+        if (f == CMDEnterBLApp()) {
+            bool any = false;
+            for (SimDriver& d : drivers)
+                if (d.powered && !d.bootloader) {
+                    d.bootloader = true;
+                    any = true;
+                }
+            return any ? std::optional<QByteArray>(QByteArray(1, '\1')) : std::nullopt;
+        }
+        dimLevel = quint8(f.at(3));
+        return QByteArray(1, '\1');
+    }
+    if (command == CmdParameter)
+        return f.size() >= 7 ? respondParameter(f) : std::nullopt;
+    return respondBootloader(f, deviceMs);
+}
+
+std::optional<QByteArray> SimTool::respondParameter(const QByteArray& f) {
+    SimDriver* first = nullptr;
+    for (SimDriver& d : drivers)
+        if (d.powered && !d.bootloader) {
+            first = &d;
+            break;
+        }
+    if (!first)
+        return std::nullopt;
+    const quint8 param = quint8(f.at(3));
+    const int access = quint8(f.at(4));
+    const int length = f.size();
+    if (!first->supports(param))
+        return QByteArray(1, '\0');
+    QByteArray answer(1, '\1');
+    if (length == 7 && access >= ReadAccess) {
+        const quint32 v = first->value(param, access - ReadAccess, quint8(f.at(5)));
+        const int width = simParamWidth(param);
+        for (int i = width - 1; i >= 0; --i)
+            answer.append(char((v >> (8 * i)) & 0xFF));
+        return answer;
+    }
+    int channel = access, index = 0;
+    quint32 value = 0;
+    if (length == 7) {
+        value = quint8(f.at(5));
+    } else if (length == 8 && stepped(param)) {
+        index = quint8(f.at(5));
+        value = quint8(f.at(6));
+    } else if (length == 8) {
+        value = be(f, 5, 2);
+    } else if (length == 9) {
+        index = quint8(f.at(5));
+        value = be(f, 6, 2);
+    } else if (length == 10) {
+        value = be(f, 5, 4);
+    } else {
+        return QByteArray(1, '\0');
+    }
+    for (SimDriver& d : drivers)
+        if (d.powered && !d.bootloader)
+            d.params[SimDriver::key(param, channel, index)] = value;
+    return answer;
+}
+
+std::optional<QByteArray> SimTool::respondBootloader(const QByteArray& f, int& deviceMs) {
+    const quint8 command = quint8(f.at(2));
+    const qint64 nowMs = nowUs() / 1000;
+    if (command == CmdBlEnter) {
+        for (SimDriver& d : drivers)
+            if (d.powered && !d.bootloader && nowMs <= d.bootWindowEndMs)
+                d.bootloader = true;
+    }
+    QList<SimDriver*> loaders;
+    for (SimDriver& d : drivers)
+        if (d.powered && d.bootloader)
+            loaders << &d;
+    if (loaders.isEmpty())
+        return std::nullopt;
+    const QByteArray ok(1, '\1');
+    switch (command) {
+    case CmdBlModeCheck:
+    case CmdBlEnter:
+        return ok;
+    case CmdBlErase:
+        deviceMs = eraseMs;
+        for (SimDriver* d : loaders) {
+            d->erased = true;
+            d->flash.clear();
+            d->blocks.clear();
+        }
+        return ok;
+    case CmdBlBlockInfo: {
+        if (f.size() != 9)
+            return QByteArray(1, '\0');
+        const int length = int(be(f, 4, 2));
+        if (length < 1 || length > 512)
+            return QByteArray(1, '\0');
+        expectBlock = length;
+        expectSum = quint16(be(f, 6, 2));
+        return ok;
+    }
+    case CmdBlExit:
+        for (SimDriver* d : loaders)
+            d->bootloader = false;
+        return ok;
+    case CmdBlInfoRecord:
+        for (SimDriver* d : loaders) {
+            if (f.size() == 6 && quint8(f.at(3)) == 69 && quint8(f.at(4)) == 10)
+                d->bootFlag = 0;
+            else if (f.size() == 6 && quint8(f.at(3)) == 133 && quint8(f.at(4)) == 11)
+                d->bootFlag = 1;
+            else if (f.size() == 6 && quint8(f.at(3)) == 37)
+                d->version = quint8(f.at(4));
+            else if (f.size() == 9)
+                d->infoRecords[quint8(f.at(3))] = be(f, 4, 4);
+            else
+                return QByteArray(1, '\0');
+        }
+        return ok;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> SimTool::finishBlock(const QByteArray& block) {
+    quint16 sum = 0;
+    for (char c : block)
+        sum = quint16(sum + quint8(c));
+    if (sum != expectSum)
+        return QByteArray(1, '\0');
+    for (SimDriver& d : drivers)
+        if (d.powered && d.bootloader) {
+            d.flash += block;
+            d.blocks << block;
+        }
+    return QByteArray(1, '\1');
+}
+
+bool SimDevice::open(const QString& portName) {
+    close();
+    if (!tool.open(portName))
+        return false;
+    name = portName;
+    opened = true;
+    return true;
+}
+
+bool SimDevice::isOpen() const { return opened; }
+
+void SimDevice::close() {
+    if (opened)
+        tool.close(name);
+    opened = false;
+}
+
+bool SimDevice::alive() {
+    if (opened && !tool.isAlive(name))
+        close();
+    return opened;
+}
+
+bool SimDevice::drain() {
+    if (!alive())
+        return false;
+    tool.waitUntilSent();
+    return true;
+}
+
+QByteArray SimDevice::readAvailable() { return alive() ? tool.takeInput(name) : QByteArray(); }
+
+void SimDevice::waitForInput(int ms) {
+    if (alive())
+        tool.waitForInput(name, ms);
+}
+
+bool SimDevice::write(const QByteArray& bytes) {
+    if (!alive())
+        return false;
+    if (!tool.write(name, bytes)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+LinkBackend simBackend(SimTool& tool) {
+    return {[&tool] { return std::make_unique<SimDevice>(tool); }, std::make_shared<SimPortLister>(tool)};
+}

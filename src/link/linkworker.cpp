@@ -1,0 +1,121 @@
+#include "linkworker.h"
+
+#include "ack.h"
+#include "timing.h"
+
+#include <QTimer>
+#include <chrono>
+
+namespace {
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+LinkWorker::LinkWorker(std::function<std::unique_ptr<SerialDevice>()> makeDevice, PortStatus& status)
+    : makeDevice(std::move(makeDevice))
+    , status(status) {}
+
+LinkWorker::~LinkWorker() = default;
+
+void LinkWorker::createDevice() { device = makeDevice(); }
+
+void LinkWorker::destroyDevice() {
+    if (device)
+        device->close();
+    device.reset();
+    publishStatus();
+}
+
+void LinkWorker::publishStatus() { status.set(device && device->isOpen(), name); }
+
+bool LinkWorker::open(const QString& portName) {
+    if (!device)
+        return false;
+    // Opening another port gives up the one in use; when the opening fails, the name of the
+    // one before stays the name of the port in use.
+    device->close();
+    const bool ok = device->open(portName);
+    if (ok)
+        name = portName;
+    publishStatus();
+    return ok;
+}
+
+void LinkWorker::close() {
+    if (device)
+        device->close();
+    publishStatus();
+}
+
+bool LinkWorker::discardInput() {
+    if (!device || !device->isOpen())
+        return false;
+    device->readAvailable();
+    publishStatus();
+    return device->isOpen();
+}
+
+bool LinkWorker::drain() {
+    const bool ok = device && device->drain();
+    publishStatus();
+    return ok;
+}
+
+bool LinkWorker::write(const QByteArray& bytes) {
+    const bool ok = device && device->write(bytes);
+    publishStatus();
+    return ok;
+}
+
+QByteArray LinkWorker::readArrived() {
+    QByteArray bytes = device ? device->readAvailable() : QByteArray();
+    publishStatus();
+    return bytes;
+}
+
+QByteArray LinkWorker::collect(int waitCount) {
+    const int pollMs = timing().pollMs;
+    QByteArray got = device->readAvailable();
+    // A poll waits up to one poll period and ends as soon as input is there, so an answer is
+    // taken when it lands; with no answer the wait lasts the whole wait count.
+    for (int polls = 0; got.isEmpty() && polls < waitCount && device->isOpen(); ++polls) {
+        device->waitForInput(pollMs);
+        got += device->readAvailable();
+    }
+    return got;
+}
+
+QByteArray LinkWorker::attempt(const QByteArray& frame, int waitCount) {
+    QByteArray got;
+    if (device && device->isOpen() && device->drain()) {
+        device->readAvailable(); // late bytes of an earlier answer are not this frame's answer
+        if (device->write(frame))
+            got = collect(waitCount);
+    }
+    publishStatus();
+    return got;
+}
+
+void LinkWorker::report(ExchangeId id, int state, const QByteArray& ack) { emit reached(id, state, ack, nowNs()); }
+
+void LinkWorker::startExchange(ExchangeId id, const QByteArray& frame, int waitCount) {
+    const QByteArray first = attempt(frame, waitCount);
+    if (ack::succeeded(first)) {
+        report(id, 3, first);
+        return;
+    }
+    report(id, 1, first);
+    QTimer::singleShot(timing().retryPauseMs, Qt::PreciseTimer, this, [this, id, frame, waitCount, first] {
+        report(id, 2, first);
+        const QByteArray second = attempt(frame, waitCount);
+        if (ack::succeeded(second)) {
+            report(id, 3, second);
+            return;
+        }
+        QTimer::singleShot(timing().retryPauseMs, Qt::PreciseTimer, this,
+                           [this, id, second] { report(id, 4, second); });
+    });
+}

@@ -1,0 +1,69 @@
+#include "operation.h"
+
+#include <QTimer>
+
+Operation::Operation(SerialPort& link, QString& tag, QVector<Step> steps, QObject* parent)
+    : QObject(parent)
+    , link(link)
+    , tag(tag)
+    , steps(std::move(steps)) {
+    connect(&link, &SerialPort::SigExchangeState, this, &Operation::onState);
+}
+
+void Operation::start(int first, int pauseMs) {
+    running = true;
+    proceed(Next::step(first, pauseMs));
+}
+
+void Operation::cancel() {
+    running = false;
+    exchange = 0;
+    disconnect(&link, nullptr, this, nullptr);
+    deleteLater();
+}
+
+void Operation::send(int index) {
+    if (!running)
+        return;
+    current = index;
+    const Step& s = steps.at(index);
+    tag = s.tag;
+    exchange = link.SerialWrite(s.frame(), s.wait);
+}
+
+void Operation::onState(ExchangeId id, int state, const QByteArray& ack) {
+    if (!running || id != exchange)
+        return;
+    const Step& s = steps.at(current);
+    if (state < OPStateAcked) {
+        if (s.onRetry)
+            s.onRetry(state);
+        return;
+    }
+    exchange = 0;
+    Next next = Next::fail();
+    if (state == OPStateAcked)
+        next = s.onAcked ? s.onAcked(ack) : Next::finish();
+    if (next.kind == Next::Fail)
+        next = s.onFailed ? s.onFailed() : Next::finish();
+    proceed(next);
+}
+
+void Operation::proceed(const Next& next) {
+    auto go = [this, next] {
+        if (!running)
+            return;
+        if (next.kind == Next::Step) {
+            send(next.index);
+        } else {
+            running = false;
+            disconnect(&link, nullptr, this, nullptr);
+            emit finished();
+            deleteLater();
+        }
+    };
+    if (next.pauseMs > 0)
+        QTimer::singleShot(next.pauseMs, Qt::PreciseTimer, this, go);
+    else
+        go();
+}

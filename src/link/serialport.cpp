@@ -1,0 +1,133 @@
+#include "serialport.h"
+
+#include "portwatcher.h"
+#include "timing.h"
+
+#include <QTimer>
+#include <chrono>
+
+SerialPort::SerialPort(LinkBackend backend, QObject* parent)
+    : QObject(parent)
+    , lister(std::move(backend.lister)) {
+    qRegisterMetaType<ExchangeId>("ExchangeId");
+    linkThread.setObjectName(QStringLiteral("link"));
+    worker = new LinkWorker(std::move(backend.makeDevice), status);
+    worker->moveToThread(&linkThread);
+    connect(worker, &LinkWorker::reached, this, &SerialPort::deliver, Qt::QueuedConnection);
+    linkThread.start();
+    onLink([this] { worker->createDevice(); });
+}
+
+SerialPort::~SerialPort() {
+    StopScanSerialDetect();
+    onLink([this] { worker->destroyDevice(); });
+    linkThread.quit();
+    linkThread.wait();
+    delete worker;
+}
+
+template <typename F> auto SerialPort::onLink(F&& f) const -> decltype(f()) {
+    Q_ASSERT(QThread::currentThread() != &linkThread);
+    using R = decltype(f());
+    if constexpr (std::is_void_v<R>) {
+        QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    } else {
+        R result{};
+        QMetaObject::invokeMethod(
+            worker, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+}
+
+bool SerialPort::openPort(const QString& name) {
+    return onLink([&] { return worker->open(name); });
+}
+void SerialPort::closePort() {
+    onLink([&] { worker->close(); });
+}
+bool SerialPort::isPortOpen() const {
+    QMutexLocker lock(&status.mutex);
+    return status.open;
+}
+QString SerialPort::portName() const {
+    QMutexLocker lock(&status.mutex);
+    return status.name;
+}
+bool SerialPort::discardInput() {
+    return onLink([&] { return worker->discardInput(); });
+}
+bool SerialPort::drainOutput() {
+    return onLink([&] { return worker->drain(); });
+}
+bool SerialPort::writeBytes(const QByteArray& bytes) {
+    return onLink([&] { return worker->write(bytes); });
+}
+bool SerialPort::writeDirect(const QByteArray& frame) {
+    return onLink([&] { return worker->drain() && worker->write(frame); });
+}
+QByteArray SerialPort::readArrived() {
+    return onLink([&] { return worker->readArrived(); });
+}
+
+ExchangeId SerialPort::SerialWrite(const QByteArray& data, int waittime) {
+    const ExchangeId id = nextId++;
+    QMetaObject::invokeMethod(
+        worker, [w = worker, id, data, waittime] { w->startExchange(id, data, waittime); }, Qt::QueuedConnection);
+    return id;
+}
+
+QByteArray SerialPort::SerialWriteWithoutRetry(const QByteArray& data, int waittime) {
+    return onLink([&] { return worker->attempt(data, waittime); });
+}
+
+void SerialPort::deliver(ExchangeId id, int state, const QByteArray& ack, qint64 reachedNs) {
+    // The report delay counts from the moment the link reached the state, not from when this
+    // thread got round to it.
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    const qint64 dueNs = reachedNs + qint64(timing().reportDelayMs) * 1000000;
+    const int remainingMs = int(qMax<qint64>(0, (dueNs - now + 999999) / 1000000));
+    QTimer::singleShot(remainingMs, Qt::PreciseTimer, this, [this, id, state, ack] {
+        ackData = ack;
+        emit SigOPState(state);
+        emit SigExchangeState(id, state, ack);
+    });
+}
+
+void SerialPort::StartScanSerialDetect() {
+    if (watcher)
+        return;
+    watcher = new ThreadScanPortChange(lister, this);
+    connect(watcher, &ThreadScanPortChange::ChangeState, this, &SerialPort::CheckPortConnectedState,
+            Qt::QueuedConnection);
+    watcher->start();
+}
+
+void SerialPort::StopScanSerialDetect() {
+    if (!watcher)
+        return;
+    watcher->stopAndWait();
+    delete watcher;
+    watcher = nullptr;
+}
+
+bool SerialPort::isWatcherRunning() const { return watcher && watcher->isRunning(); }
+
+QStringList SerialPort::listedPorts() const { return watcher ? watcher->UARTListName() : QStringList(); }
+
+void SerialPort::CheckPortConnectedState() {
+    // A change that was on its way when the watcher stopped is not reported.
+    if (!watcher)
+        return;
+    QString name;
+    bool open;
+    {
+        QMutexLocker lock(&status.mutex);
+        name = status.name;
+        open = status.open;
+    }
+    if (open && watcher->UARTListName().contains(name))
+        return;
+    emit SigConnectedState(false);
+}

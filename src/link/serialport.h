@@ -1,0 +1,85 @@
+#pragma once
+
+#include "device.h"
+#include "linkworker.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+class ThreadScanPortChange;
+
+// Operation states of an acknowledged exchange.
+enum OPState {
+    OPStateRetryPending = 1, // first attempt bad; the retry follows after the pause
+    OPStateRetrying = 2,     // the pause is over; the frame is written again
+    OPStateAcked = 3,        // an attempt got an acknowledgement starting with 1
+    OPStateFailed = 4,       // the retry was bad too, and the pause after it is over
+};
+
+// The one link object of the program. It lives in the user-interface thread; a link thread
+// of its own owns the device, so every exchange, direct write and open or close is made there,
+// whole, one after the other. The link thread never waits for the user-interface thread.
+//
+// Port calls (openPort ... readArrived) and SerialWriteWithoutRetry block their caller until
+// the link thread has done them; they may be called from any thread but the link thread.
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialPort(LinkBackend backend, QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // The port in use. Opening another port closes the one before; when the opening fails, the
+    // port in use keeps the name it had.
+    bool openPort(const QString& name);
+    void closePort();
+    bool isPortOpen() const;
+    QString portName() const;
+    bool discardInput();
+    bool drainOutput();
+    bool writeBytes(const QByteArray& bytes);
+    // The direct write: drain pending output, then write; no acknowledgement is awaited.
+    bool writeDirect(const QByteArray& frame);
+    // Every byte that has arrived, read once.
+    QByteArray readArrived();
+
+    // Starts an acknowledged exchange and returns at once. The states arrive on SigOPState and
+    // SigExchangeState, each 100 ms after the link reached it, in the user-interface thread.
+    ExchangeId SerialWrite(const QByteArray& data, int waittime);
+
+    // The synchronous exchange: one attempt, no retry, no signal; returns the acknowledgement,
+    // possibly empty.
+    QByteArray SerialWriteWithoutRetry(const QByteArray& data, int waittime);
+
+    // The acknowledgement of the state reported last.
+    const QByteArray& AckData() const { return ackData; }
+
+    // The port watcher.
+    void StartScanSerialDetect();
+    void StopScanSerialDetect();
+    bool isWatcherRunning() const;
+    // The watcher's current list of ports (empty while it is not running).
+    QStringList listedPorts() const;
+
+signals:
+    void SigOPState(int state);
+    // The same report, addressed: which exchange reached the state, and its acknowledgement.
+    void SigExchangeState(ExchangeId id, int state, const QByteArray& ack);
+    // Emitted with false when the port in use is no longer listed or is not open.
+    void SigConnectedState(bool state);
+
+public slots:
+    void CheckPortConnectedState();
+
+private:
+    void deliver(ExchangeId id, int state, const QByteArray& ack, qint64 reachedNs);
+    template <typename F> auto onLink(F&& f) const -> decltype(f());
+
+    PortStatus status;
+    QThread linkThread;
+    LinkWorker* worker = nullptr;
+    std::shared_ptr<PortLister> lister;
+    ThreadScanPortChange* watcher = nullptr;
+    QByteArray ackData;
+    ExchangeId nextId = 1;
+};

@@ -1,0 +1,31 @@
+#include "timing.h"
+
+#include <QMutex>
+
+namespace {
+QMutex mutex;
+Timing current;
+
+int scaled(int ms, int factor) { return ms == 0 ? 0 : qMax(1, ms / factor); }
+} // namespace
+
+Timing Timing::scaledDown(int factor) const {
+    Timing t = *this;
+    for (int* f : {&t.retryPauseMs, &t.reportDelayMs, &t.watcherPeriodMs, &t.stepPauseMs, &t.startupPauseMs,
+                   &t.toolAnswerWaitMs, &t.rescanPauseMs, &t.enterBlPauseMs, &t.eraseLeadMs, &t.blockPauseMs,
+                   &t.infoPauseMs})
+        *f = scaled(*f, factor);
+    // The poll stays as it is: wait counts are counts of polls, and a shorter poll would only
+    // make answers that arrive a little late look missing.
+    return t;
+}
+
+Timing timing() {
+    QMutexLocker lock(&mutex);
+    return current;
+}
+
+void setTiming(const Timing& t) {
+    QMutexLocker lock(&mutex);
+    current = t;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// Every pause, poll and wait of the program in one table. The program runs on the
+// defaults; tests may install a shortened table before they start the link.
+struct Timing {
+    int retryPauseMs = 3000;     // between a failed attempt and the retry, and before state 4
+    int reportDelayMs = 100;     // a state is reported this long after the link reached it
+    int pollMs = 10;             // one poll of an acknowledgement's wait count
+    int watcherPeriodMs = 200;   // port watcher: one enumeration per period
+    int stepPauseMs = 200;       // between the steps of a chained operation
+    int startupPauseMs = 500;    // back window: watcher started, then this, then the first scan
+    int toolAnswerWaitMs = 100;  // tool scan: after the tool check, before the single read
+    int rescanPauseMs = 500;     // tool lost: before the new scan
+    int enterBlPauseMs = 100;    // firmware: after each enter-bootloader frame, and before the mode check
+    int eraseLeadMs = 1000;      // firmware: before the erase
+    int blockPauseMs = 50;       // firmware: before each block information frame and each block
+    int infoPauseMs = 100;       // firmware: before each information record
+
+    // The same table with every figure divided by `factor` (at least 1 ms where it was non-zero).
+    Timing scaledDown(int factor) const;
+};
+
+// The table in force. Safe to call from any thread.
+Timing timing();
+
+// Replaces the table. Call before the link's threads start (tests, benchmarks).
+void setTiming(const Timing& t);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Everything that asks the user something goes through here: the "Tip" boxes, the directory
+// chooser and the file chooser. The program shows Qt's dialogs; tests install their own
+// answers.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // An information box with one OK button; returns when it is closed.
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Yes and Cancel, Cancel the default (Esc and closing count as Cancel). True on Yes.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Yes and No (closing counts as No). True on Yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A directory, or an empty text when the user cancelled.
+    virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
+    // A file to open, or an empty text when the user cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+
+    // The prompts in force.
+    static Prompts& current();
+    // Installs `prompts` (not owned), or Qt's dialogs again when null.
+    static void install(Prompts* prompts);
+};
+
+// The title of every message box of the program.
+inline const char* const TipTitle = "Tip";

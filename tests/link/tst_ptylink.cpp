@@ -1,0 +1,67 @@
+#include "frames.h"
+#include "qtdevice.h"
+#include "serialport.h"
+#include "simpty.h"
+#include "testsupport.h"
+#include "timing.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace frames;
+
+// The real QSerialPort device against the simulated tool behind a pseudo-terminal.
+class TestPtyLink : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setTiming(Timing().scaledDown(10)); }
+    void cleanup() { setTiming(Timing()); }
+    void exchangesThroughTheRealDevice();
+    void unplugFailsTheExchangeAndReportsTheLoss();
+};
+
+void TestPtyLink::exchangesThroughTheRealDevice() {
+    QTemporaryDir dir;
+    SimTool tool;
+    tool.setPorts({{"pty", SimPortKind::Tool}});
+    SimPtyBridge bridge(tool, "pty", dir.filePath("tool"));
+    QVERIFY(bridge.isRunning());
+    SerialPort port(pathBackend(bridge.linkPath()));
+    QVERIFY(port.openPort(bridge.linkPath()));
+
+    QSignalSpy states(&port, &SerialPort::SigOPState);
+    port.SerialWrite(CMDReadProductIndex(), 10);
+    QTRY_COMPARE(states.count(), 1);
+    QCOMPARE(states.at(0).at(0).toInt(), 3);
+    QCOMPARE(port.AckData(), bytes({1, 0, 166}));
+    QCOMPARE(port.SerialWriteWithoutRetry(CMDWriteAddr(0, 300), 10), bytes({1}));
+    QCOMPARE(tool.param(ParamDmxAddress), 300u);
+    // A flash-sized write arrives whole, however the terminal cuts it.
+    QCOMPARE(tool.hostFrames(), QList<QByteArray>({CMDReadProductIndex(), CMDWriteAddr(0, 300)}));
+}
+
+void TestPtyLink::unplugFailsTheExchangeAndReportsTheLoss() {
+    QTemporaryDir dir;
+    SimTool tool;
+    tool.setPorts({{"pty", SimPortKind::Tool}});
+    SimPtyBridge bridge(tool, "pty", dir.filePath("tool"));
+    SerialPort port(pathBackend(bridge.linkPath()));
+    QVERIFY(port.openPort(bridge.linkPath()));
+    port.StartScanSerialDetect();
+    QTRY_COMPARE(port.listedPorts(), QStringList({bridge.linkPath()}));
+
+    QSignalSpy states(&port, &SerialPort::SigOPState);
+    QSignalSpy lost(&port, &SerialPort::SigConnectedState);
+    tool.injectFault(SimFault::Silent);
+    port.SerialWrite(CMDReadProductIndex(), 20);
+    QTest::qWait(50);
+    bridge.unplug();
+    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE(states.count(), 3);
+    QCOMPARE(states.at(2).at(0).toInt(), 4);
+    QTRY_VERIFY(!port.isPortOpen());
+    QVERIFY(port.listedPorts().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPtyLink)
+#include "tst_ptylink.moc"

@@ -1,0 +1,216 @@
+#include "frames.h"
+#include "serialport.h"
+#include "simtool.h"
+#include "testsupport.h"
+#include "timing.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace frames;
+
+namespace {
+// Every state one exchange reported, with AckData as it stood at the report.
+struct Report {
+    int state;
+    QByteArray ackData;
+};
+
+class Recorder : public QObject {
+public:
+    explicit Recorder(SerialPort& port) : port(port) {
+        connect(&port, &SerialPort::SigOPState, this, [this](int s) {
+            reports << Report{s, this->port.AckData()};
+            times << clock.elapsed();
+        });
+        connect(&port, &SerialPort::SigExchangeState, this,
+                [this](ExchangeId id, int s, const QByteArray& a) { byExchange[id] << Report{s, a}; });
+        clock.start();
+    }
+    QList<int> states() const {
+        QList<int> s;
+        for (const Report& r : reports)
+            s << r.state;
+        return s;
+    }
+    QList<int> statesOf(ExchangeId id) const {
+        QList<int> s;
+        for (const Report& r : byExchange.value(id))
+            s << r.state;
+        return s;
+    }
+    bool ended(ExchangeId id) const { return !byExchange.value(id).isEmpty() && byExchange[id].last().state >= 3; }
+
+    SerialPort& port;
+    QList<Report> reports;
+    QList<qint64> times;
+    QMap<ExchangeId, QList<Report>> byExchange;
+    QElapsedTimer clock;
+};
+} // namespace
+
+class TestSerialPort : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void acknowledgedAtOnce();
+    void retryThenAcknowledged_data();
+    void retryThenAcknowledged();
+    void failsAfterRetry();
+    void neverAnsweringToolAtRealTiming();
+    void lateBytesAreDiscardedByTheNextAttempt();
+    void splitAnswerEndsAtTheFirstBytes();
+    void waitCountZeroReadsOnce();
+    void backToBackExchangesStayWholeOnTheWire();
+    void vanishedPortEndsWithFailure();
+    void directWriteAwaitsNothing();
+
+private:
+    std::unique_ptr<SimTool> tool;
+    std::unique_ptr<SerialPort> port;
+};
+
+void TestSerialPort::init() {
+    setTiming(Timing().scaledDown(10));
+    tool = std::make_unique<SimTool>();
+    port = std::make_unique<SerialPort>(simBackend(*tool));
+    QVERIFY(port->openPort(QStringLiteral("ttyUSB0")));
+}
+
+void TestSerialPort::cleanup() {
+    port.reset();
+    tool.reset();
+    setTiming(Timing());
+}
+
+void TestSerialPort::acknowledgedAtOnce() {
+    Recorder rec(*port);
+    const ExchangeId id = port->SerialWrite(CMDReadProductIndex(), 10);
+    QTRY_VERIFY(rec.ended(id));
+    QCOMPARE(rec.states(), QList<int>({3}));
+    QCOMPARE(rec.reports[0].ackData, bytes({1, 0, 166}));
+    QCOMPARE(port->AckData(), bytes({1, 0, 166}));
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDReadProductIndex()}));
+}
+
+void TestSerialPort::retryThenAcknowledged_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QByteArray>("firstAck");
+    QTest::newRow("no answer") << int(SimFault::Silent) << QByteArray();
+    QTest::newRow("first byte 0") << int(SimFault::WrongFirstByte) << bytes({0, 0, 166});
+    QTest::newRow("garbage") << int(SimFault::Garbage) << bytes({0xA5, 0x5A, 0xFF});
+}
+
+void TestSerialPort::retryThenAcknowledged() {
+    QFETCH(int, fault);
+    QFETCH(QByteArray, firstAck);
+    tool->injectFault(SimFault(fault), 1);
+    Recorder rec(*port);
+    const ExchangeId id = port->SerialWrite(CMDReadProductIndex(), 10);
+    QTRY_VERIFY(rec.ended(id));
+    QCOMPARE(rec.states(), QList<int>({1, 2, 3}));
+    QCOMPARE(rec.reports[0].ackData, firstAck);
+    QCOMPARE(rec.reports[1].ackData, firstAck);
+    QCOMPARE(rec.reports[2].ackData, bytes({1, 0, 166}));
+    QCOMPARE(tool->hostFrames().size(), 2);
+}
+
+void TestSerialPort::failsAfterRetry() {
+    tool->injectFault(SimFault::WrongFirstByte);
+    Recorder rec(*port);
+    const ExchangeId id = port->SerialWrite(CMDWriteAddrMode(1), 5);
+    QTRY_VERIFY(rec.ended(id));
+    QCOMPARE(rec.states(), QList<int>({1, 2, 4}));
+    QCOMPARE(rec.reports[2].ackData, bytes({0}));
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDWriteAddrMode(1), CMDWriteAddrMode(1)}));
+}
+
+void TestSerialPort::neverAnsweringToolAtRealTiming() {
+    setTiming(Timing());
+    tool->injectFault(SimFault::Silent);
+    Recorder rec(*port);
+    const ExchangeId id = port->SerialWrite(CMDReadProductIndex(), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.ended(id), 10000);
+    QCOMPARE(rec.states(), QList<int>({1, 2, 4}));
+    for (const Report& r : rec.reports)
+        QVERIFY(r.ackData.isEmpty());
+    // State 1 after the wait count (100 ms) and the report delay (100 ms); then 3 s apart, the
+    // retry's own wait of 100 ms adding to the last gap.
+    QVERIFY2(rec.times[0] >= 195 && rec.times[0] < 400, qPrintable(QString::number(rec.times[0])));
+    const qint64 gap1 = rec.times[1] - rec.times[0], gap2 = rec.times[2] - rec.times[1];
+    QVERIFY2(gap1 >= 2990 && gap1 < 3200, qPrintable(QString::number(gap1)));
+    QVERIFY2(gap2 >= 3090 && gap2 < 3300, qPrintable(QString::number(gap2)));
+}
+
+void TestSerialPort::lateBytesAreDiscardedByTheNextAttempt() {
+    tool->injectFault(SimFault::Late, 1, {}, 150);
+    // Nothing within the 50 ms of the wait count: the answer lands later and stays in the input.
+    QVERIFY(port->SerialWriteWithoutRetry(CMDReadProductIndex(), 5).isEmpty());
+    QTest::qWait(200);
+    // The next attempt discards it before writing, so its acknowledgement is its own.
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
+}
+
+void TestSerialPort::splitAnswerEndsAtTheFirstBytes() {
+    tool->injectFault(SimFault::Split, 1, {}, 40);
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1}));
+    QTest::qWait(80);
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
+}
+
+void TestSerialPort::waitCountZeroReadsOnce() {
+    tool->setAnswerLatencyMs(30);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 0).isEmpty());
+    QVERIFY2(t.elapsed() < 25, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 1).isEmpty());
+    QTest::qWait(50); // both late answers land, and the next attempt discards them
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
+    tool->setAnswerLatencyMs(0);
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 0), bytes({1, 3}));
+}
+
+void TestSerialPort::backToBackExchangesStayWholeOnTheWire() {
+    // The first exchange's first attempt goes unanswered; the second exchange runs meanwhile.
+    tool->injectFault(SimFault::Silent, 1, [](const QByteArray& f) { return f == CMDReadProductIndex(); });
+    Recorder rec(*port);
+    const ExchangeId a = port->SerialWrite(CMDReadProductIndex(), 10);
+    const ExchangeId b = port->SerialWrite(CMDReadFwVersion(), 10);
+    QTRY_VERIFY(rec.ended(a) && rec.ended(b));
+    QCOMPARE(rec.statesOf(a), QList<int>({1, 2, 3}));
+    QCOMPARE(rec.statesOf(b), QList<int>({3}));
+    QCOMPARE(rec.byExchange[a].last().ackData, bytes({1, 0, 166}));
+    QCOMPARE(rec.byExchange[b].last().ackData, bytes({1, 3}));
+    QCOMPARE(tool->hostFrames(),
+             QList<QByteArray>({CMDReadProductIndex(), CMDReadFwVersion(), CMDReadProductIndex()}));
+}
+
+void TestSerialPort::vanishedPortEndsWithFailure() {
+    tool->injectFault(SimFault::Unplug, 1);
+    Recorder rec(*port);
+    const ExchangeId id = port->SerialWrite(CMDReadProductIndex(), 10);
+    QTRY_VERIFY(rec.ended(id));
+    QCOMPARE(rec.states(), QList<int>({1, 2, 4}));
+    QVERIFY(!port->isPortOpen());
+    QCOMPARE(port->portName(), QStringLiteral("ttyUSB0"));
+    // Nothing more reached the wire: the retry found the port gone.
+    QCOMPARE(tool->hostFrames().size(), 1);
+}
+
+void TestSerialPort::directWriteAwaitsNothing() {
+    tool->setAnswerLatencyMs(50);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(port->writeDirect(CMDToolDimming(200)));
+    QVERIFY(t.elapsed() < 40);
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDToolDimming(200)}));
+    QCOMPARE(tool->dimmingLevel(), 200);
+    // The tool's answer to it is left for the next attempt to discard.
+    QTest::qWait(80);
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serialport.moc"

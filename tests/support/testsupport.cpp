@@ -1,0 +1,49 @@
+#include "testsupport.h"
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray b;
+    for (int v : values)
+        b.append(char(quint8(v)));
+    return b;
+}
+
+QString decimal(const QByteArray& b) {
+    QStringList parts;
+    for (char c : b)
+        parts << QString::number(quint8(c));
+    return parts.join(QStringLiteral(", "));
+}
+
+QStringList ScriptedPrompts::texts() const {
+    QStringList t;
+    for (const Asked& a : asked)
+        t << a.text;
+    return t;
+}
+
+QVariant ScriptedPrompts::next(const Asked& a) {
+    asked << a;
+    if (onAsk)
+        onAsk(a);
+    return answers.isEmpty() ? QVariant() : answers.takeFirst();
+}
+
+void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
+    next({QStringLiteral("information"), title, text});
+}
+
+bool ScriptedPrompts::confirm(QWidget*, const QString& title, const QString& text) {
+    return next({QStringLiteral("confirm"), title, text}).toBool();
+}
+
+bool ScriptedPrompts::question(QWidget*, const QString& title, const QString& text) {
+    return next({QStringLiteral("question"), title, text}).toBool();
+}
+
+QString ScriptedPrompts::existingDirectory(QWidget*, const QString& caption, const QString& dir) {
+    return next({QStringLiteral("directory"), caption, dir}).toString();
+}
+
+QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) {
+    return next({QStringLiteral("file"), caption, filter}).toString();
+}
