@@ -1,5 +1,6 @@
 #include "ack.h"
 #include "frames.h"
+#include "levels.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -14,6 +15,7 @@ private slots:
     void readers_data();
     void readers();
     void success();
+    void levelBytes();
 };
 
 void TestFrames::catalogue_data() {
@@ -120,6 +122,28 @@ void TestFrames::success() {
     QVERIFY(!ack::succeeded(bytes({2})));
     QVERIFY(ack::succeeded(bytes({1})));
     QVERIFY(ack::succeeded(bytes({1, 0, 0})));
+}
+
+void TestFrames::levelBytes() {
+    // Halves go to the even neighbour.
+    QCOMPARE(percentToLevel(10), 26);
+    QCOMPARE(percentToLevel(30), 76);
+    QCOMPARE(percentToLevel(50), 128);
+    QCOMPARE(percentToLevel(70), 178);
+    QCOMPARE(percentToLevel(90), 230);
+    QCOMPARE(percentToLevel(55), 140);
+    QCOMPARE(percentToLevel(60), 153);
+    QCOMPARE(percentToLevel(85), 217);
+    QCOMPARE(percentToLevel(0), 0);
+    QCOMPARE(percentToLevel(100), 255);
+    QCOMPARE(levelToPercent(127), 50);
+    QCOMPARE(levelToPercent(128), 50);
+    QCOMPARE(levelToPercent(140), 55);
+    QCOMPARE(levelToPercent(255), 100);
+    QCOMPARE(levelToPercent(1), 0);
+    QCOMPARE(levelToPercent(2), 1);
+    for (int p = 0; p <= 100; ++p)
+        QCOMPARE(levelToPercent(percentToLevel(p)), p);
 }
 
 QTEST_GUILESS_MAIN(TestFrames)

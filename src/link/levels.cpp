@@ -1,0 +1,16 @@
+#include "levels.h"
+
+namespace {
+// numerator / denominator rounded to the nearest integer, a half to the even one; both positive.
+int roundHalfEven(int numerator, int denominator) {
+    const int q = numerator / denominator;
+    const int twiceRest = 2 * (numerator % denominator);
+    if (twiceRest > denominator || (twiceRest == denominator && q % 2 == 1))
+        return q + 1;
+    return q;
+}
+} // namespace
+
+int percentToLevel(int percent) { return roundHalfEven(percent * 255, 100); }
+
+int levelToPercent(int level) { return roundHalfEven(level * 100, 255); }
