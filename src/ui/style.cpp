@@ -1,6 +1,9 @@
 #include "style.h"
 
+#include "resources.h"
+
 QString commonStyleSheet() {
+    initResources(); // the arrows and check boxes below are images of ours
     return QStringLiteral(R"(
 QGroupBox {
     border: 1px solid #32414B;
