@@ -17,7 +17,8 @@ int main(int argc, char* argv[]) {
     parser.addHelpOption();
     const QCommandLineOption portOption(
         QStringLiteral("port"),
-        QStringLiteral("Use the serial device at <path> (listed while the path exists) instead of the simulation."),
+        QStringLiteral(
+            "Use the serial device at <path> (listed while the path exists) instead of the simulation."),
         QStringLiteral("path"));
     parser.addOption(portOption);
     parser.process(app);
@@ -30,7 +31,8 @@ int main(int argc, char* argv[]) {
 
     SimTool tool;
     // A PC with a serial port of its own before the tool's, so that the scan has something to pass.
-    tool.setPorts({{QStringLiteral("ttyS0"), SimPortKind::Silent}, {QStringLiteral("ttyUSB0"), SimPortKind::Tool}});
+    tool.setPorts(
+        {{QStringLiteral("ttyS0"), SimPortKind::Silent}, {QStringLiteral("ttyUSB0"), SimPortKind::Tool}});
     SimControlWindow control(tool);
     QObject::connect(&control, &SimControlWindow::closed, &app, &QCoreApplication::quit);
     control.show();

@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+QString hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
 } // namespace
 
 SimControlWindow::SimControlWindow(SimTool& tool, QWidget* parent)
@@ -36,11 +38,14 @@ SimControlWindow::SimControlWindow(SimTool& tool, QWidget* parent)
 
     // Records are made in whichever thread talks to the tool; they are shown from this one.
     tool.setObserver([this](const SimRecord& r) {
-        QMetaObject::invokeMethod(this, [this, r] { showRecord(r); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, r] { showRecord(r); }, Qt::QueuedConnection);
     });
 }
 
-SimControlWindow::~SimControlWindow() { tool.setObserver({}); }
+SimControlWindow::~SimControlWindow() {
+    tool.setObserver({});
+}
 
 void SimControlWindow::closeEvent(QCloseEvent* event) {
     event->accept();
@@ -61,7 +66,8 @@ QWidget* SimControlWindow::buildDriversGroup() {
     auto* box = new QGroupBox(QStringLiteral("Drivers on the line"));
     auto* form = new QFormLayout(box);
     model = new QComboBox;
-    model->addItems({QStringLiteral("DRELVO-TX3"), QStringLiteral("DRELVO-TX2"), QStringLiteral("DRELVO-TX1")});
+    model->addItems(
+        {QStringLiteral("DRELVO-TX3"), QStringLiteral("DRELVO-TX2"), QStringLiteral("DRELVO-TX1")});
     count = new QSpinBox;
     count->setRange(0, 8);
     count->setValue(tool.driverCount());
@@ -82,8 +88,7 @@ QWidget* SimControlWindow::buildDriversGroup() {
 void SimControlWindow::applyDrivers() {
     // New drivers come with their factory settings and powered; keep the power as shown.
     tool.setDrivers(SimModel(model->currentIndex()), count->value(), bootloader->isChecked());
-    if (!powered->isChecked())
-        tool.setPower(false);
+    if (!powered->isChecked()) tool.setPower(false);
 }
 
 QWidget* SimControlWindow::buildFaultsGroup() {

@@ -27,14 +27,14 @@ void MainWin::Scandriver() {
     ScanWin = std::make_unique<WinScanDriver>(*ToolSerial);
     ScanWin->show();
     connect(ScanWin.get(), &WinScanDriver::SigCloseWin, this, &MainWin::CloseMainBack);
-    connect(ToolSerial.get(), &SerialPort::SigConnectedState, ScanWin.get(), &WinScanDriver::slotToolDisconnect);
+    connect(ToolSerial.get(), &SerialPort::SigConnectedState, ScanWin.get(),
+            &WinScanDriver::slotToolDisconnect);
     ScanWin->ScanToolConnected();
     connect(ScanWin->uiScanDriverType->ButtonDriverType, &QPushButton::released, this, &MainWin::ShowMain);
 }
 
 void MainWin::ShowMain() {
-    if (ScanWin->uiScanDriverType->ButtonDriverType->text() != QLatin1String("OK"))
-        return;
+    if (ScanWin->uiScanDriverType->ButtonDriverType->text() != QLatin1String("OK")) return;
     ScanWin->hide();
     // The model window for the detected or chosen driver opens from here.
 }

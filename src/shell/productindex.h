@@ -20,7 +20,7 @@ enum ModelIndex : int { ModelIndexTX3 = 0, ModelIndexTX2 = 1, ModelIndexTX1 = 2 
 // The meaning of a product index answer.
 struct ProductDecoding {
     int driverType = DriverNotRecognised;
-    QStringList log;    // the lines the dialog logs, in order
+    QStringList log; // the lines the dialog logs, in order
     int comboIndex = ModelIndexTX3;
 };
 

@@ -58,8 +58,7 @@ void WinScanDriver::DisplayInfo(const QString& msg) {
     QTextBrowser* log = uiScanDriverType->textBrowserLog;
     QTextCursor cursor(log->document());
     cursor.movePosition(QTextCursor::End);
-    if (!log->document()->isEmpty())
-        cursor.insertBlock();
+    if (!log->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(logLine(QTime::currentTime(), msg));
     log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
 }
@@ -101,8 +100,7 @@ void WinScanDriver::ScanToolConnected() {
 }
 
 void WinScanDriver::slot_DetectDriverState() {
-    if (uiScanDriverType->ButtonDriverType->text() != ButtonDetect)
-        return;
+    if (uiScanDriverType->ButtonDriverType->text() != ButtonDetect) return;
     uiScanDriverType->ButtonDriverType->setText(ButtonDetecting);
     uiScanDriverType->ButtonDriverType->setEnabled(false);
     ScanDriverState();
@@ -115,12 +113,12 @@ void WinScanDriver::ScanDriverState() {
     DriverType = DriverNotDetected;
 
     // One detection at a time: a new one replaces whatever is left of the one before.
-    if (detection)
-        detection->cancel();
+    if (detection) detection->cancel();
     auto retry = [this](int state) { logRetry(state); };
     QVector<Operation::Step> steps{
         {TagProductIndex, frames::CMDReadProductIndex, 10, retry,
-         [this](const QByteArray& ack) { return productIndexRead(ack); }, [this] { return productIndexFailed(); }},
+         [this](const QByteArray& ack) { return productIndexRead(ack); },
+         [this] { return productIndexFailed(); }},
         {TagBootloaderCheck, frames::CMDCheckBootloaderMode, 10, retry,
          [this](const QByteArray&) { return bootloaderFound(); }, [this] { return bootloaderCheckFailed(); }},
     };
@@ -137,8 +135,7 @@ void WinScanDriver::logRetry(int state) {
 
 Operation::Next WinScanDriver::productIndexRead(const QByteArray& ack) {
     const std::optional<ProductDecoding> decoded = decodeProductIndex(ack);
-    if (!decoded)
-        return Operation::Next::fail();
+    if (!decoded) return Operation::Next::fail();
     Ui_DialogScanForDrivers& ui = *uiScanDriverType;
     ui.ButtonDriverType->setText(ButtonOK);
     DriverType = decoded->driverType;
@@ -197,8 +194,7 @@ void WinScanDriver::slot_checkboxCommway(int state) {
 void WinScanDriver::slotToolDisconnect(bool) {
     show();
     // A detection still waiting on the lost tool must not touch the fresh dialog.
-    if (detection)
-        detection->cancel();
+    if (detection) detection->cancel();
     InitUI();
     logPort(CurrentSerial.portName(), QStringLiteral("has been removed."));
     CurrentSerial.closePort();
@@ -212,4 +208,6 @@ void WinScanDriver::closeEvent(QCloseEvent* event) {
     endOfRun();
 }
 
-void WinScanDriver::reject() { close(); }
+void WinScanDriver::reject() {
+    close();
+}

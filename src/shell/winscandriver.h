@@ -37,8 +37,8 @@ public:
     void setEndOfRun(std::function<void()> end) { endOfRun = std::move(end); }
 
     std::unique_ptr<Ui_DialogScanForDrivers> uiScanDriverType;
-    int DriverType;   // a DetectedDriver
-    QString CMDType;  // the detection step in flight
+    int DriverType;  // a DetectedDriver
+    QString CMDType; // the detection step in flight
 
 signals:
     // Emitted with true when the dialog closes.

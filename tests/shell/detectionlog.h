@@ -18,8 +18,7 @@ inline QStringList logMessages(const WinScanDriver& dialog) {
     static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (.*)$"));
     const QString text = dialog.uiScanDriverType->textBrowserLog->toPlainText();
     QStringList messages;
-    if (text.isEmpty())
-        return messages;
+    if (text.isEmpty()) return messages;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = stamp.match(line);
         messages << (m.hasMatch() ? m.captured(1) : QStringLiteral("<no time stamp> ") + line);
@@ -50,8 +49,7 @@ struct SimProgram {
                         const std::function<void(SimTool&)>& setUp = {}) {
         tool.setPorts(ports);
         tool.setToolPlugged(plugged);
-        if (setUp)
-            setUp(tool);
+        if (setUp) setUp(tool);
         back = std::make_unique<MainWin>(simBackend(tool));
         dialog().setEndOfRun([this] { ++endsOfRun; });
     }

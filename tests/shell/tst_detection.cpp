@@ -13,20 +13,19 @@ const QString TryAgain = QStringLiteral("Try reading again.");
 const QString NotNormal = QStringLiteral("All drivers are not in normal mode.");
 const QString CheckUpdating = QStringLiteral("Start to check if the driver is in updating mode.");
 
-bool isProductRead(const QByteArray& f) { return f == CMDReadProductIndex(); }
+bool isProductRead(const QByteArray& f) {
+    return f == CMDReadProductIndex();
+}
 
 // Milliseconds between the time stamps of the first lines carrying two messages.
 int msBetween(const WinScanDriver& dialog, const QString& from, const QString& to) {
     QTime a, b;
     for (const QString& line : dialog.uiScanDriverType->textBrowserLog->toPlainText().split('\n')) {
         const QTime at = QTime::fromString(line.left(12), QStringLiteral("hh:mm:ss.zzz"));
-        if (!a.isValid() && line.mid(13) == from)
-            a = at;
-        if (!b.isValid() && line.mid(13) == to)
-            b = at;
+        if (!a.isValid() && line.mid(13) == from) a = at;
+        if (!b.isValid() && line.mid(13) == to) b = at;
     }
-    if (!a.isValid() || !b.isValid())
-        return -1;
+    if (!a.isValid() || !b.isValid()) return -1;
     const int ms = a.msecsTo(b);
     return ms < 0 ? ms + 24 * 3600 * 1000 : ms;
 }
@@ -51,7 +50,7 @@ void TestDetection::outcomes_data() {
     QTest::addColumn<int>("model");
     QTest::addColumn<bool>("inBootloader");
     QTest::addColumn<bool>("powered");
-    QTest::addColumn<int>("product"); // -1: the model's own
+    QTest::addColumn<int>("product");      // -1: the model's own
     QTest::addColumn<int>("productFault"); // -1: none; else one SimFault on the first product read
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<int>("driverType");
@@ -69,8 +68,8 @@ void TestDetection::outcomes_data() {
                                    << QStringList{Start, "DRELVO-TX3 has been detected."} << 1 << 0 << true
                                    << true << QList<QByteArray>{rpi};
     QTest::newRow("two-channel") << tx2 << false << true << -1 << -1
-                                 << QStringList{Start, "DRELVO-TX2 has been detected."} << 3 << 1 << true << true
-                                 << QList<QByteArray>{rpi};
+                                 << QStringList{Start, "DRELVO-TX2 has been detected."} << 3 << 1 << true
+                                 << true << QList<QByteArray>{rpi};
     QTest::newRow("single-channel") << tx1 << false << true << -1 << -1
                                     << QStringList{Start, "DRELVO-TX1 has been detected."} << 2 << 2 << true
                                     << true << QList<QByteArray>{rpi};
@@ -80,20 +79,21 @@ void TestDetection::outcomes_data() {
                                      << 0 << 0 << true << true << QList<QByteArray>{rpi};
     QTest::newRow("answered on the retry")
         << tx2 << false << true << -1 << int(SimFault::Silent)
-        << QStringList{Start, FirstFailed, TryAgain, "DRELVO-TX2 has been detected."} << 3 << 1 << true << true
-        << QList<QByteArray>{rpi, rpi};
-    QTest::newRow("in the bootloader") << tx3 << true << true << -1 << -1
-                                       << QStringList{Start, FirstFailed, TryAgain, NotNormal, CheckUpdating,
-                                                      "The driver is in update mode."}
-                                       << 254 << 0 << true << false << QList<QByteArray>{rpi, rpi, cbm};
-    QTest::newRow("no answer at all") << tx3 << false << false << -1 << -1
-                                      << QStringList{Start, FirstFailed, TryAgain, NotNormal, CheckUpdating} +
-                                             bootCheckFails
-                                      << 255 << 0 << false << false << QList<QByteArray>{rpi, rpi, cbm, cbm};
+        << QStringList{Start, FirstFailed, TryAgain, "DRELVO-TX2 has been detected."} << 3 << 1 << true
+        << true << QList<QByteArray>{rpi, rpi};
+    QTest::newRow("in the bootloader")
+        << tx3 << true << true << -1 << -1
+        << QStringList{Start,     FirstFailed,   TryAgain,
+                       NotNormal, CheckUpdating, "The driver is in update mode."}
+        << 254 << 0 << true << false << QList<QByteArray>{rpi, rpi, cbm};
+    QTest::newRow("no answer at all")
+        << tx3 << false << false << -1 << -1
+        << QStringList{Start, FirstFailed, TryAgain, NotNormal, CheckUpdating} + bootCheckFails << 255 << 0
+        << false << false << QList<QByteArray>{rpi, rpi, cbm, cbm};
     // An answer too short to hold the product index is a failed read.
     QTest::newRow("answer too short") << tx3 << false << true << -1 << int(SimFault::Short)
-                                      << QStringList{Start, NotNormal, CheckUpdating} + bootCheckFails << 255 << 0
-                                      << false << false << QList<QByteArray>{rpi, cbm, cbm};
+                                      << QStringList{Start, NotNormal, CheckUpdating} + bootCheckFails << 255
+                                      << 0 << false << false << QList<QByteArray>{rpi, cbm, cbm};
 }
 
 void TestDetection::outcomes() {
@@ -118,8 +118,7 @@ void TestDetection::outcomes() {
         p.tool.setDriver(0, d);
     }
     p.tool.setPower(powered);
-    if (productFault >= 0)
-        p.tool.injectFault(SimFault(productFault), 1, isProductRead);
+    if (productFault >= 0) p.tool.injectFault(SimFault(productFault), 1, isProductRead);
     Ui_DialogScanForDrivers& ui = p.ui();
 
     QTest::mouseClick(ui.ButtonDriverType, Qt::LeftButton);
@@ -168,8 +167,9 @@ void TestDetection::broadcastBeforeAnyTool() {
     QCOMPARE(ui.ButtonDriverType->text(), QString("OK"));
     QVERIFY(!ui.ButtonDriverType->isEnabled());
     QVERIFY(ui.ComBoxDriverType->isEnabled());
-    QCOMPARE(logAfter(p.dialog(), "Can not find the tool."),
-             (QStringList{"Configure the GUI into broadcast way.", "Please choose the driver type manually."}));
+    QCOMPARE(
+        logAfter(p.dialog(), "Can not find the tool."),
+        (QStringList{"Configure the GUI into broadcast way.", "Please choose the driver type manually."}));
 
     // A press on the disabled button does nothing.
     QTest::mouseClick(ui.ButtonDriverType, Qt::LeftButton);
@@ -207,8 +207,9 @@ void TestDetection::failedDetectionAfterASuccessfulOne() {
     QCOMPARE(p.dialog().DriverType, 255);
     QCOMPARE(ui.ComBoxDriverType->currentIndex(), 2); // the combo box decides now
     const QStringList second = logAfter(p.dialog(), ToolFound);
-    QCOMPARE(second, (QStringList{Start, FirstFailed, TryAgain, NotNormal, CheckUpdating, FirstFailed, TryAgain,
-                                  "Can not check the driver type.", "Please choose the driver manually."}));
+    QCOMPARE(second,
+             (QStringList{Start, FirstFailed, TryAgain, NotNormal, CheckUpdating, FirstFailed, TryAgain,
+                          "Can not check the driver type.", "Please choose the driver manually."}));
 }
 
 void TestDetection::toolLostDuringADetection() {

@@ -116,9 +116,9 @@ void TestMainWin::toolLostWhileTheDialogIsHidden() {
 
     p.tool.setToolPlugged(false);
     QTRY_VERIFY(p.dialog().isVisible());
-    QTRY_COMPARE(logMessages(p.dialog()), (QStringList{"Port: ttyUSB0 has been removed.",
-                                                       "Start scan all connected ports.",
-                                                       "Can not find the tool."}));
+    QTRY_COMPARE(logMessages(p.dialog()),
+                 (QStringList{"Port: ttyUSB0 has been removed.", "Start scan all connected ports.",
+                              "Can not find the tool."}));
     QCOMPARE(ui.ButtonDriverType->text(), QString("OK")); // Broadcast still ticked
     QVERIFY(!ui.ButtonDriverType->isEnabled());
     QVERIFY(!p.link().isPortOpen());

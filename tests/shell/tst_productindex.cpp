@@ -22,7 +22,8 @@ void TestProductIndex::decodes_data() {
     const QStringList tx1{"DRELVO-TX1 has been detected."};
     const QStringList tx2{"DRELVO-TX2 has been detected."};
     const QStringList tx3{"DRELVO-TX3 has been detected."};
-    const QStringList unknown{"Could not recognize the driver type.", "Please choose the driver type manually."};
+    const QStringList unknown{"Could not recognize the driver type.",
+                              "Please choose the driver type manually."};
 
     QTest::newRow("low 170") << bytes({1, 0, 170}) << 2 << tx1 << 2;
     QTest::newRow("low 167") << bytes({1, 0, 167}) << 2 << tx1 << 2;

@@ -28,11 +28,12 @@ void TestToolScan::findsTheToolBehindOtherPorts_data() {
     QTest::addColumn<int>("firstPort");
     QTest::addColumn<QStringList>("firstPortLines");
     QTest::addColumn<bool>("firstPortWritten");
-    QTest::newRow("silent") << int(SimPortKind::Silent) << QStringList{"Port: ttyS0 response time out."} << true;
+    QTest::newRow("silent") << int(SimPortKind::Silent) << QStringList{"Port: ttyS0 response time out."}
+                            << true;
     QTest::newRow("answers 0") << int(SimPortKind::AnswersZero) << QStringList{"Port: ttyS0 response error."}
                                << true;
-    QTest::newRow("answers garbage") << int(SimPortKind::Garbage) << QStringList{"Port: ttyS0 response error."}
-                                     << true;
+    QTest::newRow("answers garbage") << int(SimPortKind::Garbage)
+                                     << QStringList{"Port: ttyS0 response error."} << true;
     QTest::newRow("cannot be opened") << int(SimPortKind::Unopenable) << QStringList() << false;
 }
 
@@ -40,17 +41,19 @@ void TestToolScan::findsTheToolBehindOtherPorts() {
     QFETCH(int, firstPort);
     QFETCH(QStringList, firstPortLines);
     QFETCH(bool, firstPortWritten);
-    SimProgram p({{"ttyS0", SimPortKind(firstPort)}, {"ttyUSB0", SimPortKind::Tool}, {"ttyUSB1", SimPortKind::Silent}});
+    SimProgram p({{"ttyS0", SimPortKind(firstPort)},
+                  {"ttyUSB0", SimPortKind::Tool},
+                  {"ttyUSB1", SimPortKind::Silent}});
 
     // The scan ran during construction, before any event was handled.
     QVERIFY(p.dialog().isVisible());
     QVERIFY(!p.back->isVisible());
-    const QStringList expected = QStringList{"Start scan all connected ports.", "Start detect port: ttyS0"} +
-                                 firstPortLines +
-                                 QStringList{"Start detect port: ttyUSB0",
-                                             "Port: ttyUSB0 has been detected successfully", ToolFound};
+    const QStringList expected =
+        QStringList{"Start scan all connected ports.", "Start detect port: ttyS0"} + firstPortLines +
+        QStringList{"Start detect port: ttyUSB0", "Port: ttyUSB0 has been detected successfully", ToolFound};
     QCOMPARE(logMessages(p.dialog()), expected);
-    QCOMPARE(p.tool.writesTo("ttyS0"), firstPortWritten ? QList<QByteArray>{CMDCheckTool()} : QList<QByteArray>{});
+    QCOMPARE(p.tool.writesTo("ttyS0"),
+             firstPortWritten ? QList<QByteArray>{CMDCheckTool()} : QList<QByteArray>{});
     QCOMPARE(p.tool.hostFrames(), QList<QByteArray>{CMDCheckTool()});
     QVERIFY(p.tool.writesTo("ttyUSB1").isEmpty()); // never tried
     QVERIFY(p.link().isPortOpen());
@@ -82,8 +85,7 @@ void TestToolScan::noToolThenPluggedIn() {
     QFETCH(bool, silentPort);
     QList<SimTool::Port> ports{{"ttyUSB0", SimPortKind::Tool}};
     const QStringList silentLines{"Start detect port: ttyS0", "Port: ttyS0 response time out."};
-    if (silentPort)
-        ports.prepend({"ttyS0", SimPortKind::Silent});
+    if (silentPort) ports.prepend({"ttyS0", SimPortKind::Silent});
     SimProgram p(ports, false);
     const QStringList scanWithoutTool = QStringList{"Start scan all connected ports."} +
                                         (silentPort ? silentLines : QStringList()) +
@@ -100,10 +102,9 @@ void TestToolScan::noToolThenPluggedIn() {
 
     p.tool.setToolPlugged(true);
     const QString removed = silentPort ? "Port: ttyS0 has been removed." : "Port:  has been removed.";
-    const QStringList found = QStringList{removed, "Start scan all connected ports."} +
-                              (silentPort ? silentLines : QStringList()) +
-                              QStringList{"Start detect port: ttyUSB0",
-                                          "Port: ttyUSB0 has been detected successfully", ToolFound};
+    const QStringList found =
+        QStringList{removed, "Start scan all connected ports."} + (silentPort ? silentLines : QStringList()) +
+        QStringList{"Start detect port: ttyUSB0", "Port: ttyUSB0 has been detected successfully", ToolFound};
     QTRY_COMPARE(logMessages(p.dialog()), found);
     QVERIFY(p.ui().ButtonDriverType->isEnabled());
     QVERIFY(p.ui().btnStateToolConnected->isEnabled());
@@ -160,14 +161,16 @@ void TestToolScan::toolBehindAPseudoTerminal() {
     WinScanDriver& dialog = back.scanWin();
     dialog.setEndOfRun([] {});
     const QString path = bridge.linkPath();
-    QCOMPARE(logMessages(dialog), (QStringList{"Start scan all connected ports.", "Start detect port: " + path,
-                                               "Port: " + path + " has been detected successfully", ToolFound}));
+    QCOMPARE(logMessages(dialog),
+             (QStringList{"Start scan all connected ports.", "Start detect port: " + path,
+                          "Port: " + path + " has been detected successfully", ToolFound}));
     QCOMPARE(tool.hostFrames(), QList<QByteArray>{CMDCheckTool()});
 
     // Closing the terminal leaves the symlink dangling: the port is gone.
     bridge.unplug();
-    QTRY_COMPARE(logMessages(dialog), (QStringList{"Port: " + path + " has been removed.",
-                                                   "Start scan all connected ports.", "Can not find the tool."}));
+    QTRY_COMPARE(logMessages(dialog),
+                 (QStringList{"Port: " + path + " has been removed.", "Start scan all connected ports.",
+                              "Can not find the tool."}));
     QVERIFY(!back.serialPort().isPortOpen());
 }
 
