@@ -56,6 +56,7 @@ QWidget* SimControlWindow::buildToolGroup() {
     auto* box = new QGroupBox(QStringLiteral("Tool"));
     auto* form = new QFormLayout(box);
     plugged = new QCheckBox(QStringLiteral("Plugged in"));
+    plugged->setObjectName(QStringLiteral("plugged"));
     plugged->setChecked(tool.toolPlugged());
     connect(plugged, &QCheckBox::toggled, this, [this](bool on) { tool.setToolPlugged(on); });
     form->addRow(plugged);
@@ -66,13 +67,17 @@ QWidget* SimControlWindow::buildDriversGroup() {
     auto* box = new QGroupBox(QStringLiteral("Drivers on the line"));
     auto* form = new QFormLayout(box);
     model = new QComboBox;
+    model->setObjectName(QStringLiteral("model"));
     model->addItems(
         {QStringLiteral("DRELVO-TX3"), QStringLiteral("DRELVO-TX2"), QStringLiteral("DRELVO-TX1")});
     count = new QSpinBox;
+    count->setObjectName(QStringLiteral("count"));
     count->setRange(0, 8);
     count->setValue(tool.driverCount());
     bootloader = new QCheckBox(QStringLiteral("In the bootloader"));
+    bootloader->setObjectName(QStringLiteral("bootloader"));
     powered = new QCheckBox(QStringLiteral("Powered"));
+    powered->setObjectName(QStringLiteral("powered"));
     powered->setChecked(true);
     form->addRow(QStringLiteral("Model:"), model);
     form->addRow(QStringLiteral("Count:"), count);
@@ -95,6 +100,7 @@ QWidget* SimControlWindow::buildFaultsGroup() {
     auto* box = new QGroupBox(QStringLiteral("Faults"));
     auto* form = new QFormLayout(box);
     fault = new QComboBox;
+    fault->setObjectName(QStringLiteral("fault"));
     const QList<QPair<QString, SimFault>> kinds{
         {QStringLiteral("No answer"), SimFault::Silent},
         {QStringLiteral("Wrong first byte"), SimFault::WrongFirstByte},
@@ -107,6 +113,7 @@ QWidget* SimControlWindow::buildFaultsGroup() {
     for (const auto& k : kinds)
         fault->addItem(k.first, int(k.second));
     faultDelay = new QSpinBox;
+    faultDelay->setObjectName(QStringLiteral("faultDelay"));
     faultDelay->setRange(0, 5000);
     faultDelay->setValue(150);
     faultDelay->setSuffix(QStringLiteral(" ms"));
@@ -135,6 +142,7 @@ QWidget* SimControlWindow::buildWireGroup() {
     auto* box = new QGroupBox(QStringLiteral("On the wire"));
     auto* layout = new QVBoxLayout(box);
     wire = new QPlainTextEdit;
+    wire->setObjectName(QStringLiteral("wire"));
     wire->setReadOnly(true);
     wire->setMaximumBlockCount(5000);
     wire->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

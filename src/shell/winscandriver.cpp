@@ -12,7 +12,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <QTextCursor>
 #include <QThread>
 
 namespace {
