@@ -19,6 +19,12 @@ QColor buttonColour(QPushButton* button) {
     return image.pixelColor(6, image.height() / 2);
 }
 const QColor Green(0, 255, 0), Red(255, 0, 0);
+
+// Whether a window shows the image at `resource` as its icon.
+bool showsIcon(const QWidget& window, const QString& resource) {
+    const QImage expected = QIcon(resource).pixmap(32).toImage();
+    return !expected.isNull() && window.windowIcon().pixmap(32).toImage() == expected;
+}
 } // namespace
 
 // The back window: start-up, the hand-over on OK, the tool lost while the dialog is hidden, and
@@ -43,6 +49,7 @@ void TestMainWin::startUp() {
     QCOMPARE(p.back->objectName(), QString("MainWindow"));
     QCOMPARE(p.back->windowTitle(), QString("MainWindow"));
     QCOMPARE(p.back->size(), QSize(800, 600));
+    QVERIFY(showsIcon(*p.back, ":/rc/icon.png"));
     QVERIFY(p.dialog().isVisible());
     QCOMPARE(logMessages(p.dialog()).last(), ToolFound);
 }
@@ -56,6 +63,7 @@ void TestMainWin::detectionDialogAsShown() {
     QCOMPARE(d.size(), QSize(401, 295));
     QCOMPARE(d.minimumSize(), QSize(401, 295));
     QCOMPARE(d.maximumSize(), QSize(401, 295));
+    QVERIFY(showsIcon(d, ":/rc/zoom-out.png"));
 
     QCOMPARE(ui.ComBoxDriverType->count(), 3);
     QCOMPARE(ui.ComBoxDriverType->itemText(0), QString("DRELVO-TX3"));
