@@ -238,10 +238,10 @@ void BLWin::takeLoadResult(bool ok, int appEmptyLength) {
     // A damaged file must not be flashed unnoticed.
     const int wrong = ThreadReadFile->wrongChecksums();
     if (wrong > 0)
-        tip(QStringLiteral(
-                "Warning: %1 record(s) of this hex file have a wrong checksum. The file may be damaged; "
-                "please check it before updating.")
-                .arg(wrong));
+        tip((wrong == 1
+                 ? QStringLiteral("Warning: 1 record of this hex file has a wrong checksum.")
+                 : QStringLiteral("Warning: %1 records of this hex file have a wrong checksum.").arg(wrong)) +
+            QStringLiteral(" The file may be damaged; please check it before updating."));
 }
 
 void BLWin::slot_ChooseUpdatedHexFile(int index) {

@@ -27,6 +27,13 @@ QByteArray endOfFile() {
     return ":00000001FF\r\n";
 }
 
+QByteArray withWrongChecksum(const QByteArray& line) {
+    QByteArray body = line.trimmed();
+    const int checksum = body.right(2).toInt(nullptr, 16);
+    body.chop(2);
+    return body + QByteArray::number((checksum + 1) & 0xFF, 16).rightJustified(2, '0').toUpper() + "\r\n";
+}
+
 QByteArray pattern(int n, int first) {
     QByteArray b(n, '\0');
     for (int i = 0; i < n; ++i)

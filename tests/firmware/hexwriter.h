@@ -16,6 +16,9 @@ inline QByteArray data(int address, const QByteArray& bytes) {
 QByteArray linear(int upper);
 QByteArray endOfFile();
 
+// The same record line with its checksum off by one.
+QByteArray withWrongChecksum(const QByteArray& line);
+
 // `n` bytes counting up from `first` (never a run of 0xFF, so they stand out from erased flash).
 QByteArray pattern(int n, int first = 0);
 // `n` bytes of erased flash.

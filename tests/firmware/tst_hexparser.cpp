@@ -26,15 +26,6 @@ QByteArray infoWith(int offset, const QByteArray& bytes) {
     return block;
 }
 
-// A line whose record checksum is off by one.
-QByteArray withWrongChecksum(const QByteArray& line) {
-    QByteArray body = line.trimmed();
-    bool ok = false;
-    const int checksum = body.right(2).toInt(&ok, 16);
-    Q_ASSERT(ok);
-    body.chop(2);
-    return body + QByteArray::number((checksum + 1) & 0xFF, 16).rightJustified(2, '0').toUpper() + "\r\n";
-}
 } // namespace
 
 class TestHexParser : public QObject {
