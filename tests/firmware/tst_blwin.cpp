@@ -644,6 +644,10 @@ void TestBLWin::progressValues_data() {
                                   << QList<QByteArray>{bytes({250, 9, 3, 5, 2, 0, 254, 0, 11}),
                                                        bytes({250, 9, 3, 5, 2, 0, 254, 0, 11}),
                                                        bytes({250, 9, 3, 5, 0, 176, 175, 80, 186})};
+    const QByteArray full = bytes({250, 9, 3, 5, 2, 0, 254, 0, 11});
+    // 24.5 and 73.5: a half goes to the even neighbour.
+    QTest::newRow("four blocks") << erased(2048) << QList<int>{24, 49, 74, 98, 100}
+                                 << QList<QByteArray>{full, full, full, full};
     QTest::newRow("one byte") << QByteArray(1, '\x07') << QList<int>{98, 100}
                               << QList<QByteArray>{bytes({250, 9, 3, 5, 0, 1, 0, 7, 19})};
 }
