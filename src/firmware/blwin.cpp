@@ -10,6 +10,7 @@
 #include "timing.h"
 #include "ui_dlgfirmwareupdate.h"
 
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -107,7 +108,13 @@ void BLWin::slot_EnterBootloader() {
 
 void BLWin::runOperation(QVector<Operation::Step> steps, int pauseMs, std::function<void()> then) {
     auto* op = new Operation(CurrentSerial, CMDType, std::move(steps), this);
-    connect(op, &Operation::finished, this, std::move(then), Qt::QueuedConnection);
+    // An outcome still on its way when the dialog closes is not shown.
+    connect(
+        op, &Operation::finished, this,
+        [this, then = std::move(then)] {
+            if (isVisible()) then();
+        },
+        Qt::QueuedConnection);
     op->start(0, pauseMs);
 }
 

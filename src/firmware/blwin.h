@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QPointer>
 #include <functional>
 
 class HexFileLoader;
@@ -58,7 +57,8 @@ private:
     void CheckMCUMode(bool report, int pauseMs);
     void slot_SlotCheckMCUMode(bool inBootloader);
     // Runs `steps` on the operation engine; `then` runs once it has finished, after the
-    // engine's handler has returned, so that a box shown there never outlives the operation.
+    // engine's handler has returned (so that a box shown there never outlives the operation),
+    // and only while the dialog is open.
     void runOperation(QVector<Operation::Step> steps, int pauseMs, std::function<void()> then);
 
     // Loading a file.
@@ -92,5 +92,4 @@ private:
     bool loading = false;
     ThreadDownLoadFlash* ThreadUpdate = nullptr;
     bool downloading = false;
-    QPointer<Operation> operation;
 };

@@ -391,7 +391,11 @@ void TestBLWin::loadResult() {
     QFETCH(QString, otherSize);
     QFETCH(QString, otherChecksum);
     open(model);
-    QVERIFY(load(text));
+    prompts->answers << fileWith(text);
+    press("btnChooseFile");
+    QCOMPARE(button("btnChooseFile")->text(), QStringLiteral("Reading"));
+    QVERIFY(!button("btnChooseFile")->isEnabled());
+    QTRY_VERIFY(button("btnChooseFile")->isEnabled());
     QCOMPARE(edit("lineEditFileAddr")->text(), dir->filePath(QStringLiteral("release1.hex")));
     QCOMPARE(prompts->texts().mid(1), texts);
     QCOMPARE(edit("lineEditFileSize")->text(), size);
