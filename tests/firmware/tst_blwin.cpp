@@ -116,6 +116,7 @@ private slots:
     void downloadsEndToEnd();
     void progressValues_data();
     void progressValues();
+    void pausesAtRealTiming();
     void updateRefusals_data();
     void updateRefusals();
     void transferFailure_data();
@@ -673,6 +674,29 @@ void TestBLWin::progressValues() {
     for (const QByteArray& f : tool->hostFrames())
         if (isBlockInfo(f)) announced << f;
     QCOMPARE(announced, blockInfo);
+}
+
+void TestBLWin::pausesAtRealTiming() {
+    setTiming(Timing());
+    tool->setDrivers(SimModel::TX1, 1, true);
+    open(170);
+    QVERIFY(load(release(170, pattern(100), {})));
+    tool->clearRecords();
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts().last(), Updated);
+    QList<qint64> sentMs;
+    for (const SimRecord& r : tool->records())
+        if (r.fromHost) sentMs << r.atUs / 1000;
+    // Enter, enter, erase, block information, block, boot flag, size, word, version; before the
+    // erase the pause after the second enter frame and the lead of 1 s.
+    const QList<int> pauses{100, 1100, 50, 50, 100, 100, 100, 100};
+    QCOMPARE(sentMs.size(), pauses.size() + 1);
+    for (int i = 0; i < pauses.size(); ++i) {
+        const qint64 gap = sentMs[i + 1] - sentMs[i];
+        QVERIFY2(gap >= pauses[i] && gap < pauses[i] + 150,
+                 qPrintable(QStringLiteral("gap %1: %2 ms, pause %3 ms").arg(i).arg(gap).arg(pauses[i])));
+    }
 }
 
 void TestBLWin::updateRefusals_data() {
