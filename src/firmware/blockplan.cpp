@@ -1,0 +1,23 @@
+#include "blockplan.h"
+
+int flashBlockCount(int imageLength) {
+    return (imageLength + FlashBlockSize - 1) / FlashBlockSize;
+}
+
+QByteArray flashBlock(const QByteArray& image, int n) {
+    return image.mid(n * FlashBlockSize, FlashBlockSize);
+}
+
+quint16 flashBlockSum(const QByteArray& block) {
+    quint16 sum = 0;
+    for (char c : block)
+        sum = quint16(sum + quint8(c));
+    return sum;
+}
+
+int flashBlockProgress(int n, int count) {
+    const int numerator = (n + 1) * 98;
+    const int quotient = numerator / count, twiceRest = 2 * (numerator % count);
+    if (twiceRest > count || (twiceRest == count && quotient % 2 == 1)) return quotient + 1;
+    return quotient;
+}

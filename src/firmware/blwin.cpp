@@ -1,0 +1,358 @@
+#include "blwin.h"
+
+#include "frames.h"
+#include "prompts.h"
+#include "resources.h"
+#include "serialport.h"
+#include "style.h"
+#include "threaddownloadflash.h"
+#include "threadreadhexfile.h"
+#include "timing.h"
+#include "ui_dlgfirmwareupdate.h"
+
+#include <QPointer>
+#include <QThread>
+
+namespace {
+// Wait counts (polls of 10 ms) of the dialog's own exchanges.
+constexpr int EnterBLAppWait = 5;
+constexpr int CheckMCUModeWait = 10;
+constexpr int EnterBLWait = 5;
+constexpr int ExitWait = 5;
+
+const QString TagEnterBLFromApp = QStringLiteral("EnterBLFromAPP");
+const QString TagCheckMCUMode = QStringLiteral("CheckMCUMode");
+
+const QString UpdateText = QStringLiteral("Firmware update");
+const QString BrowseText = QStringLiteral("Browse");
+} // namespace
+
+BLWin::BLWin(SerialPort& serialport, int GUIType, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::dlgFirmwareupdate)
+    , CurrentSerial(serialport)
+    , GUIType(GUIType) {
+    initResources();
+    ui->setupUi(this);
+    InitUI();
+    SignalAndSlot();
+}
+
+BLWin::~BLWin() {
+    stopRunningWork();
+    delete ui;
+}
+
+void BLWin::InitUI() {
+    setStyleSheet(commonStyleSheet());
+    ui->cbBLType->setCurrentIndex(0);
+    ui->progressBar->setValue(0);
+}
+
+void BLWin::SignalAndSlot() {
+    connect(ui->btnEnterBL, &QPushButton::released, this, &BLWin::slot_EnterBootloader);
+    connect(ui->cbBLType, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &BLWin::slot_ChooseUpdatedHexFile);
+    connect(ui->btnFirmwareUpdate, &QPushButton::released, this, &BLWin::slot_FirmwareUpdate);
+    if (GUIType == 170)
+        connect(ui->btnChooseFile, &QPushButton::released, this, &BLWin::slot_ChooseHexFile);
+    else if (GUIType == 166)
+        connect(ui->btnChooseFile, &QPushButton::released, this, &BLWin::slot_ChooseHexFile166);
+    connect(ui->btnExitBootloader, &QPushButton::released, this, &BLWin::slot_ExitFirmwareUpdate);
+    connect(&CurrentSerial, &SerialPort::SigConnectedState, this, &BLWin::ToolDisconnected);
+}
+
+bool BLWin::tip(const QString& text) {
+    QPointer<BLWin> self(this);
+    Prompts::current().information(this, TipTitle, text);
+    return self && isVisible();
+}
+
+void BLWin::ToolDisconnected(bool state) {
+    if (!state) reject();
+}
+
+void BLWin::done(int result) {
+    stopRunningWork();
+    QDialog::done(result);
+}
+
+void BLWin::stopRunningWork() {
+    for (Operation* op : findChildren<Operation*>(QString(), Qt::FindDirectChildrenOnly))
+        op->cancel();
+    if (ThreadUpdate) ThreadUpdate->stop();
+    if (downloading) {
+        downloading = false;
+        ui->progressBar->setValue(0);
+        restoreUpdateButton();
+    }
+    if (ThreadReadFile) ThreadReadFile->wait();
+    if (loading) {
+        loading = false;
+        ui->btnChooseFile->setEnabled(true);
+        ui->btnChooseFile->setText(BrowseText);
+    }
+}
+
+// --- Entering and leaving update mode ---
+
+void BLWin::slot_EnterBootloader() {
+    QPointer<BLWin> self(this);
+    const bool inApp = Prompts::current().question(this, TipTitle, QStringLiteral("Is driver in app mode?"));
+    if (!self || !isVisible()) return;
+    if (inApp)
+        EnterBLFromApp();
+    else
+        EnterBLFromPowerOFF();
+}
+
+void BLWin::runOperation(QVector<Operation::Step> steps, int pauseMs, std::function<void()> then) {
+    auto* op = new Operation(CurrentSerial, CMDType, std::move(steps), this);
+    // An outcome still on its way when the dialog closes is not shown.
+    connect(
+        op, &Operation::finished, this,
+        [this, then = std::move(then)] {
+            if (isVisible()) then();
+        },
+        Qt::QueuedConnection);
+    op->start(0, pauseMs);
+}
+
+void BLWin::EnterBLFromApp() {
+    auto entered = std::make_shared<bool>(false);
+    Operation::Step enter;
+    enter.tag = TagEnterBLFromApp;
+    enter.frame = &frames::CMDEnterBLApp;
+    enter.wait = EnterBLAppWait;
+    enter.onAcked = [entered](const QByteArray&) {
+        *entered = true;
+        return Operation::Next::finish();
+    };
+    enter.onFailed = [] { return Operation::Next::finish(timing().stepPauseMs); };
+    runOperation({enter}, 0, [this, entered] { slot_SlotEnterBLFromApp(*entered); });
+}
+
+void BLWin::slot_SlotEnterBLFromApp(bool entered) {
+    if (!entered && (!tip(QStringLiteral("Send enter bootloader command failed. Please try again.")) ||
+                     !tip(QStringLiteral("Check MCU mode directrly."))))
+        return;
+    // The mode check goes out either way; after a failed enter command its outcome is not shown.
+    CheckMCUMode(entered, 0);
+}
+
+void BLWin::EnterBLFromPowerOFF() {
+    if (!tip(QStringLiteral("Please turn off the AC power and wait the driver turn off completely."))) return;
+    CurrentSerial.writeDirect(frames::CMDEnterBL());
+    if (!tip(QStringLiteral("Please turn on the AC power."))) return;
+    CurrentSerial.writeDirect(frames::CMDEnterBL());
+    CheckMCUMode(true, timing().enterBlPauseMs);
+}
+
+void BLWin::CheckMCUMode(bool report, int pauseMs) {
+    auto inBootloader = std::make_shared<bool>(false);
+    Operation::Step check;
+    check.tag = TagCheckMCUMode;
+    check.frame = &frames::CMDCheckMCUMode;
+    check.wait = CheckMCUModeWait;
+    check.onAcked = [inBootloader](const QByteArray&) {
+        *inBootloader = true;
+        return Operation::Next::finish();
+    };
+    runOperation({check}, pauseMs, [this, report, inBootloader] {
+        if (report) slot_SlotCheckMCUMode(*inBootloader);
+    });
+}
+
+void BLWin::slot_SlotCheckMCUMode(bool inBootloader) {
+    tip(inBootloader ? QStringLiteral("MCU is in updating mode.")
+                     : QStringLiteral("Enter bootloader from app failed."));
+}
+
+void BLWin::slot_ExitFirmwareUpdate() {
+    CurrentSerial.SerialWriteWithoutRetry(frames::CMDExit(), ExitWait);
+    tip(QStringLiteral("Exit updating mode."));
+}
+
+// --- Loading a file ---
+
+QString BLWin::askHexFile() {
+    QPointer<BLWin> self(this);
+    const QString path = Prompts::current().openFileName(this, QStringLiteral("Open file"), QString(),
+                                                         QStringLiteral("Hex files(*.hex)"));
+    if (!self || !isVisible()) return {};
+    ui->lineEditFileAddr->setText(path);
+    if (path.isEmpty()) tip(QStringLiteral("Could not find firmware file. Please correct the file address."));
+    return path;
+}
+
+void BLWin::slot_ChooseHexFile() {
+    const QString path = askHexFile();
+    if (!path.isEmpty()) startLoader(new ThreadReadHexFile(path, this), &BLWin::slot_ChooseHexFileResult);
+}
+
+void BLWin::slot_ChooseHexFile166() {
+    const QString path = askHexFile();
+    if (!path.isEmpty())
+        startLoader(new ThreadReadHexFile166(path, this), &BLWin::slot_ChooseHexFileResult166);
+}
+
+void BLWin::startLoader(HexFileLoader* loader, void (BLWin::*onResult)(bool)) {
+    // Browse stays disabled while a loader runs, so the one before has reported.
+    if (ThreadReadFile) {
+        ThreadReadFile->wait();
+        delete ThreadReadFile;
+    }
+    ThreadReadFile = loader;
+    ui->btnChooseFile->setEnabled(false);
+    ui->btnChooseFile->setText(QStringLiteral("Reading"));
+    connect(loader, &HexFileLoader::sigReadResult, this, onResult);
+    loading = true;
+    loader->start();
+}
+
+void BLWin::slot_ChooseHexFileResult(bool ok) {
+    takeLoadResult(ok, HexLayout170.appBufferSize);
+}
+
+void BLWin::slot_ChooseHexFileResult166(bool ok) {
+    takeLoadResult(ok, HexLayout166.appBufferSize);
+}
+
+void BLWin::takeLoadResult(bool ok, int appEmptyLength) {
+    if (!loading) return; // the dialog was closed meanwhile
+    loading = false;
+    ui->btnChooseFile->setEnabled(true);
+    ui->btnChooseFile->setText(BrowseText);
+
+    // A region is empty exactly when its buffer comes back at full length.
+    const bool hasApp = ok && ThreadReadFile->FlashApp().size() != appEmptyLength;
+    const bool hasBL = ok && ThreadReadFile->FlashBL().size() != HexBootloaderBufferSize;
+    if (!hasApp && !hasBL) {
+        AppFlash.clear();
+        BLFlash.clear();
+        clearImageFields();
+        tip(ok ? QStringLiteral("The file is empty.")
+               : QStringLiteral("Could not load hex file.Pleaes check the format."));
+        return;
+    }
+    AppFlash = hasApp ? ThreadReadFile->FlashApp() : QByteArray();
+    BLFlash = hasBL ? ThreadReadFile->FlashBL() : QByteArray();
+    ProgramInfo = ThreadReadFile->FlashData();
+    ui->cbBLType->setCurrentIndex(hasApp ? 0 : 1);
+    ui->cbBLType->setEnabled(hasApp && hasBL);
+    slot_ChooseUpdatedHexFile(ui->cbBLType->currentIndex());
+
+    // A damaged file must not be flashed unnoticed.
+    const int wrong = ThreadReadFile->wrongChecksums();
+    if (wrong > 0)
+        tip((wrong == 1
+                 ? QStringLiteral("Warning: 1 record of this hex file has a wrong checksum.")
+                 : QStringLiteral("Warning: %1 records of this hex file have a wrong checksum.").arg(wrong)) +
+            QStringLiteral(" The file may be damaged; please check it before updating."));
+}
+
+void BLWin::slot_ChooseUpdatedHexFile(int index) {
+    showImage(index == 0 ? AppFlash : BLFlash);
+}
+
+void BLWin::showImage(const QByteArray& image) {
+    quint32 sum = 0;
+    for (char c : image)
+        sum += quint8(c);
+    ui->lineEditFileSize->setText(QString::number(image.size()) + QStringLiteral("bytes"));
+    ui->lineEditCheckSum->setText(QStringLiteral("0x") + QString::number(sum, 16));
+}
+
+void BLWin::clearImageFields() {
+    ui->lineEditFileSize->clear();
+    ui->lineEditCheckSum->clear();
+}
+
+// --- The download ---
+
+void BLWin::slot_FirmwareUpdate() {
+    ui->btnFirmwareUpdate->setEnabled(false);
+    ui->cbBLType->setEnabled(false);
+    ui->progressBar->setValue(0);
+    if (ui->cbBLType->currentIndex() == 0)
+        FirmwareUpdateAPP();
+    else
+        FirmwareUpdateBL();
+}
+
+void BLWin::FirmwareUpdateAPP() {
+    startDownload(FlashKind::Application, AppFlash);
+}
+
+void BLWin::FirmwareUpdateBL() {
+    startDownload(FlashKind::Bootloader, BLFlash);
+}
+
+void BLWin::startDownload(FlashKind kind, const QByteArray& image) {
+    if (image.isEmpty()) {
+        ui->btnFirmwareUpdate->setEnabled(true);
+        ui->cbBLType->setEnabled(true);
+        tip(QStringLiteral("Please load hex file first."));
+        return;
+    }
+    // Short and bounded (two pauses and two waits of 50 ms at most), so made here as they are.
+    for (int i = 0; i < 2; ++i) {
+        CurrentSerial.SerialWriteWithoutRetry(frames::CMDEnterBL(), EnterBLWait);
+        QThread::msleep(ulong(timing().enterBlPauseMs));
+    }
+    if (storedImageSize(ProgramInfo, kind) != quint32(image.size())) {
+        ui->btnFirmwareUpdate->setEnabled(true);
+        ui->cbBLType->setEnabled(true);
+        tip(QStringLiteral("Flash size don't match. Please note."));
+        return;
+    }
+    ui->btnFirmwareUpdate->setText(QStringLiteral("Updating"));
+    delete ThreadUpdate; // the download before has ended
+    ThreadUpdate = new ThreadDownLoadFlash(CurrentSerial, image,
+                                           firmwareInformation(ProgramInfo, kind, GUIType == 170), this);
+    connect(ThreadUpdate, &ThreadDownLoadFlash::sigUpdateProcess, this, &BLWin::FirmwareUpdateProcess);
+    connect(ThreadUpdate, &ThreadDownLoadFlash::sigUpdateState, this, &BLWin::FirmwareUpdateResult);
+    downloading = true;
+    ThreadUpdate->start();
+}
+
+void BLWin::FirmwareUpdateProcess(int ratio) {
+    if (downloading) ui->progressBar->setValue(ratio);
+}
+
+void BLWin::restoreUpdateButton() {
+    ui->btnFirmwareUpdate->setEnabled(true);
+    ui->btnFirmwareUpdate->setText(UpdateText);
+}
+
+void BLWin::FirmwareUpdateResult(bool ok) {
+    if (!downloading) return; // stopped: a report that was already on its way
+    downloading = false;
+    restoreUpdateButton();
+    if (ok) {
+        ui->progressBar->setValue(100);
+        tip(QStringLiteral("Firmware update successfully."));
+        return;
+    }
+    if (isInformationStep(ThreadUpdate->failedStep())) {
+        tip(QStringLiteral("Write firmware information failed."));
+        return;
+    }
+    // The image did not get through: none of the progress counts.
+    ui->progressBar->setValue(0);
+    tip(transferFailureText());
+}
+
+QString BLWin::transferFailureText() const {
+    const QString advice = QStringLiteral(" Please check that the driver is in update mode and try again.");
+    const DownloadStep step = ThreadUpdate->failedStep();
+    if (step == DownloadStep::Erase)
+        return QStringLiteral("Firmware update failed: the driver did not acknowledge erasing its flash.") +
+               advice;
+    return QStringLiteral("Firmware update failed at block %1 of %2: the driver did not acknowledge the %3.")
+               .arg(ThreadUpdate->failedBlock() + 1)
+               .arg(ThreadUpdate->blockCount())
+               .arg(step == DownloadStep::BlockInfo ? QStringLiteral("block information")
+                                                    : QStringLiteral("block")) +
+           advice;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "firmwareinfo.h"
+#include "operation.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <functional>
+
+class HexFileLoader;
+class SerialPort;
+class ThreadDownLoadFlash;
+namespace Ui {
+class dlgFirmwareupdate;
+}
+
+// The firmware update dialog: brings the driver into its bootloader ("update mode") and out
+// again, loads a HEX file, shows the size and checksum of the image it will send and runs the
+// download. `GUIType` is the model code of the window that opened it: 170 for the single- and
+// two-channel drivers, 166 for the three-channel driver; it chooses the file layout and whether
+// a boot flag is written after a download.
+//
+// Closing the dialog, or losing the tool, stops whatever it has running (an entry sequence, a
+// download) before it goes: no frame is sent for it afterwards.
+class BLWin : public QDialog {
+    Q_OBJECT
+public:
+    BLWin(SerialPort& serialport, int GUIType, QWidget* parent = nullptr);
+    ~BLWin() override;
+
+    void done(int result) override;
+
+public slots:
+    void ToolDisconnected(bool state);
+
+private slots:
+    void slot_EnterBootloader();
+    void slot_ExitFirmwareUpdate();
+    void slot_ChooseHexFile();
+    void slot_ChooseHexFile166();
+    void slot_ChooseHexFileResult(bool ok);
+    void slot_ChooseHexFileResult166(bool ok);
+    void slot_ChooseUpdatedHexFile(int index);
+    void slot_FirmwareUpdate();
+    void FirmwareUpdateProcess(int ratio);
+    void FirmwareUpdateResult(bool ok);
+
+private:
+    void SignalAndSlot();
+    void InitUI();
+
+    // Entering update mode.
+    void EnterBLFromApp();
+    void slot_SlotEnterBLFromApp(bool entered);
+    void EnterBLFromPowerOFF();
+    // The mode check that ends both ways in; its outcome is shown only when `report`.
+    void CheckMCUMode(bool report, int pauseMs);
+    void slot_SlotCheckMCUMode(bool inBootloader);
+    // Runs `steps` on the operation engine; `then` runs once it has finished, after the
+    // engine's handler has returned (so that a box shown there never outlives the operation),
+    // and only while the dialog is open.
+    void runOperation(QVector<Operation::Step> steps, int pauseMs, std::function<void()> then);
+
+    // Loading a file.
+    QString askHexFile();
+    void startLoader(HexFileLoader* loader, void (BLWin::*onResult)(bool));
+    void takeLoadResult(bool ok, int appEmptyLength);
+    void showImage(const QByteArray& image);
+    void clearImageFields();
+
+    // The download.
+    void FirmwareUpdateAPP();
+    void FirmwareUpdateBL();
+    void startDownload(FlashKind kind, const QByteArray& image);
+    QString transferFailureText() const;
+    void restoreUpdateButton();
+    void stopRunningWork();
+
+    // Shows a "Tip" box; false when the dialog was closed or destroyed meanwhile.
+    bool tip(const QString& text);
+
+    Ui::dlgFirmwareupdate* ui;
+    SerialPort& CurrentSerial;
+    const int GUIType;
+
+    QByteArray AppFlash;
+    QByteArray BLFlash;
+    QByteArray ProgramInfo;
+    QString CMDType;
+
+    HexFileLoader* ThreadReadFile = nullptr;
+    bool loading = false;
+    ThreadDownLoadFlash* ThreadUpdate = nullptr;
+    bool downloading = false;
+};

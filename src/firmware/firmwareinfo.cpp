@@ -1,0 +1,47 @@
+#include "firmwareinfo.h"
+
+#include "frames.h"
+
+namespace {
+
+// Where the program information block keeps the fields of each image.
+struct Fields {
+    int size;
+    int word;
+    int version;
+};
+
+constexpr Fields fieldsOf(FlashKind kind) {
+    return kind == FlashKind::Application ? Fields{72, 40, 32} : Fields{56, 8, 0};
+}
+
+int byteAt(const QByteArray& block, int offset) {
+    return offset >= 0 && offset < block.size() ? quint8(block.at(offset)) : 0xFF;
+}
+
+quint32 le32(const QByteArray& block, int offset) {
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint32(byteAt(block, offset + i));
+    return v;
+}
+
+} // namespace
+
+quint32 storedImageSize(const QByteArray& programInfo, FlashKind kind) {
+    return le32(programInfo, fieldsOf(kind).size);
+}
+
+QVector<DownloadExchange> firmwareInformation(const QByteArray& programInfo, FlashKind kind,
+                                              bool withBootFlag) {
+    const Fields f = fieldsOf(kind);
+    QVector<DownloadExchange> records;
+    if (withBootFlag)
+        records.append({DownloadStep::BootFlag, frames::CMDBootFlag(kind == FlashKind::Bootloader), 10});
+    records.append({DownloadStep::ImageSize,
+                    frames::CMDWriteInfo(frames::InfoRecordImageSize, le32(programInfo, f.size)), 20});
+    records.append({DownloadStep::InfoWord,
+                    frames::CMDWriteInfo(frames::InfoRecordInfoWord, le32(programInfo, f.word)), 20});
+    records.append({DownloadStep::Version, frames::CMDVersion(byteAt(programInfo, f.version)), 10});
+    return records;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+// Which image a download sends.
+enum class FlashKind { Application, Bootloader };
+
+// The exchanges of a download, in the order they are made; a failed download names the one
+// that got no good acknowledgement.
+enum class DownloadStep { Erase, BlockInfo, Block, BootFlag, ImageSize, InfoWord, Version };
+
+// The steps after the image: the firmware information.
+inline bool isInformationStep(DownloadStep step) {
+    return step >= DownloadStep::BootFlag;
+}
+
+// One synchronous exchange: its frame and its wait count (polls of 10 ms).
+struct DownloadExchange {
+    DownloadStep step;
+    QByteArray frame;
+    int wait;
+};
+
+// The size of the image of `kind` as the program information block records it. The block
+// stores its 32-bit fields least significant byte first; bytes it lacks read as erased flash,
+// so a file that recorded nothing gives 0xFFFFFFFF, which no image matches.
+quint32 storedImageSize(const QByteArray& programInfo, FlashKind kind);
+
+// The firmware information written after the image of `kind` has gone out, in order: the boot
+// flag (only when `withBootFlag`: the single- and two-channel drivers), the image size
+// (record 5), the information word (record 21) and the version byte, all taken from the
+// program information block.
+QVector<DownloadExchange> firmwareInformation(const QByteArray& programInfo, FlashKind kind,
+                                              bool withBootFlag);

@@ -1,0 +1,887 @@
+#include "blwin.h"
+#include "frames.h"
+#include "hexwriter.h"
+#include "operation.h"
+#include "serialport.h"
+#include "simtool.h"
+#include "testsupport.h"
+#include "threaddownloadflash.h"
+#include "timing.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace frames;
+using namespace hexwriter;
+
+namespace {
+const QString AskInApp = QStringLiteral("Is driver in app mode?");
+const QString InUpdateMode = QStringLiteral("MCU is in updating mode.");
+const QString EnterFailed = QStringLiteral("Enter bootloader from app failed.");
+const QString SendFailed = QStringLiteral("Send enter bootloader command failed. Please try again.");
+const QString CheckDirectly = QStringLiteral("Check MCU mode directrly.");
+const QString PowerOff =
+    QStringLiteral("Please turn off the AC power and wait the driver turn off completely.");
+const QString PowerOn = QStringLiteral("Please turn on the AC power.");
+const QString Exited = QStringLiteral("Exit updating mode.");
+const QString NoFile = QStringLiteral("Could not find firmware file. Please correct the file address.");
+const QString BadFile = QStringLiteral("Could not load hex file.Pleaes check the format.");
+const QString EmptyFile = QStringLiteral("The file is empty.");
+const QString LoadFirst = QStringLiteral("Please load hex file first.");
+const QString SizeMismatch = QStringLiteral("Flash size don't match. Please note.");
+const QString InfoFailed = QStringLiteral("Write firmware information failed.");
+const QString Updated = QStringLiteral("Firmware update successfully.");
+const QString Advice = QStringLiteral(" Please check that the driver is in update mode and try again.");
+
+constexpr quint32 AppWord = 0x01020304, BlWord = 0xA0B0C0D0;
+constexpr int AppVersion = 0x21, BlVersion = 0x12;
+
+// What the program information block of a release records for its images.
+QByteArray infoFor(const QByteArray& app, const QByteArray& bl) {
+    return programInfo(quint32(app.size()), AppWord, AppVersion, quint32(bl.size()), BlWord, BlVersion);
+}
+
+// A HEX file holding the images of one model's layout; an empty part is left out.
+QByteArray releaseFile(int model, const QByteArray& app, const QByteArray& bl, const QByteArray& info) {
+    QByteArray text;
+    if (!bl.isEmpty()) text += dataRecords(0x08001000, bl);
+    if (!app.isEmpty()) text += dataRecords(model == 166 ? 0x08004000 : 0x08002800, app);
+    if (!info.isEmpty()) text += dataRecords(0x0800F800, info);
+    return text + endOfFile();
+}
+
+QByteArray release(int model, const QByteArray& app, const QByteArray& bl) {
+    return releaseFile(model, app, bl, infoFor(app, bl));
+}
+
+// The erase, then each block after its information frame.
+QList<QByteArray> transferFrames(const QByteArray& image) {
+    QList<QByteArray> f{CMDEraseFlash()};
+    for (int at = 0; at < image.size(); at += 512) {
+        const QByteArray block = image.mid(at, 512);
+        quint16 sum = 0;
+        for (char c : block)
+            sum = quint16(sum + quint8(c));
+        f << CMDDownlaodInfo(block.size(), sum) << block;
+    }
+    return f;
+}
+
+QList<QByteArray> informationFrames(int model, bool bootloader, quint32 size, quint32 word, int version) {
+    QList<QByteArray> f;
+    if (model == 170) f << CMDBootFlag(bootloader);
+    return f << CMDWriteInfo(5, size) << CMDWriteInfo(21, word) << CMDVersion(version);
+}
+
+QList<QByteArray> blocksOf(const QByteArray& image) {
+    QList<QByteArray> blocks;
+    for (int at = 0; at < image.size(); at += 512)
+        blocks << image.mid(at, 512);
+    return blocks;
+}
+
+bool isBlockInfo(const QByteArray& f) {
+    return f.size() == 9 && quint8(f[0]) == 250 && quint8(f[2]) == 3;
+}
+} // namespace
+
+class TestBLWin : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void formStartState();
+    void comboBeforeLoadingShowsNothing();
+    void browse_data();
+    void browse();
+    void loadResult_data();
+    void loadResult();
+    void failedLoadDiscardsImages();
+    void cancelledChoiceKeepsImages();
+
+    void enterUpdateMode_data();
+    void enterUpdateMode();
+    void closingDuringEntrySendsNothingMore();
+    void exitUpdateMode_data();
+    void exitUpdateMode();
+    void closesWhenTheToolIsLost();
+
+    void downloadsEndToEnd_data();
+    void downloadsEndToEnd();
+    void progressValues_data();
+    void progressValues();
+    void pausesAtRealTiming();
+    void updateRefusals_data();
+    void updateRefusals();
+    void transferFailure_data();
+    void transferFailure();
+    void informationFailure_data();
+    void informationFailure();
+    void unplugMidDownload();
+    void stopMidDownload_data();
+    void stopMidDownload();
+
+private:
+    void open(int model);
+    QPushButton* button(const char* name) const;
+    QLineEdit* edit(const char* name) const;
+    QComboBox* combo() const;
+    QProgressBar* progress() const;
+    void press(const char* name);
+    QString fileWith(const QByteArray& text);
+    bool load(const QByteArray& text);
+    bool settle();
+    bool enterFromApp();
+    bool updateEnded();
+    QList<QByteArray> framesFrom(int first) const { return tool->hostFrames().mid(first); }
+
+    std::unique_ptr<SimTool> tool;
+    std::unique_ptr<SerialPort> port;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<BLWin> dlg;
+    int files = 0;
+};
+
+void TestBLWin::init() {
+    setTiming(Timing().scaledDown(10));
+    tool = std::make_unique<SimTool>();
+    tool->setDrivers(SimModel::TX1);
+    port = std::make_unique<SerialPort>(simBackend(*tool));
+    QVERIFY(port->openPort(QStringLiteral("ttyUSB0")));
+    prompts = std::make_unique<ScriptedPrompts>();
+    dir = std::make_unique<QTemporaryDir>();
+    files = 0;
+}
+
+void TestBLWin::cleanup() {
+    dlg.reset();
+    port.reset();
+    tool.reset();
+    prompts.reset();
+    dir.reset();
+    setTiming(Timing());
+}
+
+void TestBLWin::open(int model) {
+    dlg = std::make_unique<BLWin>(*port, model);
+    dlg->show();
+}
+
+QPushButton* TestBLWin::button(const char* name) const {
+    auto* w = dlg->findChild<QPushButton*>(name);
+    if (!w) qFatal("no button %s", name);
+    return w;
+}
+
+QLineEdit* TestBLWin::edit(const char* name) const {
+    auto* w = dlg->findChild<QLineEdit*>(name);
+    if (!w) qFatal("no line edit %s", name);
+    return w;
+}
+
+QComboBox* TestBLWin::combo() const {
+    return dlg->findChild<QComboBox*>(QStringLiteral("cbBLType"));
+}
+
+QProgressBar* TestBLWin::progress() const {
+    return dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+}
+
+void TestBLWin::press(const char* name) {
+    QTest::mouseClick(button(name), Qt::LeftButton);
+}
+
+QString TestBLWin::fileWith(const QByteArray& text) {
+    const QString path = dir->filePath(QStringLiteral("release%1.hex").arg(++files));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Chooses a file with `text` and waits for the loader's result to be shown.
+bool TestBLWin::load(const QByteArray& text) {
+    prompts->answers << fileWith(text);
+    press("btnChooseFile");
+    return QTest::qWaitFor([this] { return button("btnChooseFile")->isEnabled(); }, 5000);
+}
+
+// Waits until the entry sequences have ended and their outcomes have been shown.
+bool TestBLWin::settle() {
+    // An outcome may start the next operation (the mode check after the enter command), and it
+    // runs from a queued call that can still be pending when the operation before is gone.
+    for (int round = 0; round < 10; ++round) {
+        if (!QTest::qWaitFor([this] { return dlg->findChildren<Operation*>().isEmpty(); }, 10000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        if (dlg->findChildren<Operation*>().isEmpty()) return true;
+    }
+    return false;
+}
+
+bool TestBLWin::enterFromApp() {
+    prompts->answers << true;
+    press("btnEnterBL");
+    return settle() && prompts->texts().last() == InUpdateMode && tool->driver(0).bootloader;
+}
+
+bool TestBLWin::updateEnded() {
+    return QTest::qWaitFor([this] { return button("btnFirmwareUpdate")->isEnabled(); }, 30000);
+}
+
+// --- The form, and loading a file ---
+
+void TestBLWin::formStartState() {
+    open(170);
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("Firmware Update"));
+    QCOMPARE(dlg->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(dlg->font().pointSize(), 12);
+    const QList<QPair<const char*, QString>> buttons{{"btnEnterBL", "Enter update mode"},
+                                                     {"btnExitBootloader", "Exit update mode"},
+                                                     {"btnChooseFile", "Browse"},
+                                                     {"btnFirmwareUpdate", "Firmware update"}};
+    for (const auto& [name, text] : buttons) {
+        QCOMPARE(button(name)->text(), text);
+        QVERIFY2(button(name)->isEnabled(), name);
+    }
+    QCOMPARE(dlg->findChild<QLabel*>(QStringLiteral("label_2"))->text(), QStringLiteral("Size"));
+    QCOMPARE(dlg->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Checksum"));
+    QVERIFY(dlg->findChild<QLabel*>(QStringLiteral("label_3"))->text().isEmpty());
+    for (const char* name : {"lineEditFileAddr", "lineEditFileSize", "lineEditCheckSum"})
+        QVERIFY2(edit(name)->text().isEmpty(), name);
+    QVERIFY(!edit("lineEditFileAddr")->isReadOnly());
+    QVERIFY(edit("lineEditFileSize")->isReadOnly());
+    QVERIFY(edit("lineEditCheckSum")->isReadOnly());
+    QCOMPARE(combo()->count(), 2);
+    QCOMPARE(combo()->itemText(0), QStringLiteral("Application"));
+    QCOMPARE(combo()->itemText(1), QStringLiteral("Bootloader"));
+    QCOMPARE(combo()->currentIndex(), 0);
+    QVERIFY(combo()->isEnabled());
+    QCOMPARE(progress()->minimum(), 0);
+    QCOMPARE(progress()->maximum(), 100);
+    QCOMPARE(progress()->value(), 0);
+    QCOMPARE(progress()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QVERIFY(progress()->font().bold());
+}
+
+void TestBLWin::comboBeforeLoadingShowsNothing() {
+    open(170);
+    combo()->setCurrentIndex(1);
+    QCOMPARE(edit("lineEditFileSize")->text(), QStringLiteral("0bytes"));
+    QCOMPARE(edit("lineEditCheckSum")->text(), QStringLiteral("0x0"));
+    combo()->setCurrentIndex(0);
+    QCOMPARE(edit("lineEditFileSize")->text(), QStringLiteral("0bytes"));
+    QCOMPARE(edit("lineEditCheckSum")->text(), QStringLiteral("0x0"));
+}
+
+void TestBLWin::browse_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("170") << 170 << true;
+    QTest::newRow("166") << 166 << true;
+    QTest::newRow("any other model code") << 6029 << false;
+}
+
+void TestBLWin::browse() {
+    QFETCH(int, model);
+    QFETCH(bool, asks);
+    open(model);
+    edit("lineEditFileAddr")->setText(QStringLiteral("typed, not used"));
+    press("btnChooseFile"); // the chooser is cancelled
+    if (!asks) {
+        QVERIFY(prompts->asked.isEmpty());
+        return;
+    }
+    QCOMPARE(prompts->asked.size(), 2);
+    QCOMPARE(prompts->asked[0].kind, QStringLiteral("file"));
+    QCOMPARE(prompts->asked[0].title, QStringLiteral("Open file"));
+    QCOMPARE(prompts->asked[0].text, QStringLiteral("Hex files(*.hex)"));
+    QCOMPARE(prompts->asked[1].kind, QStringLiteral("information"));
+    QCOMPARE(prompts->asked[1].title, QStringLiteral("Tip"));
+    QCOMPARE(prompts->asked[1].text, NoFile);
+    QVERIFY(edit("lineEditFileAddr")->text().isEmpty());
+    QVERIFY(button("btnChooseFile")->isEnabled());
+}
+
+void TestBLWin::loadResult_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("texts"); // boxes shown after the file chooser
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("checksum");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("otherSize"); // after switching to the other image, when possible
+    QTest::addColumn<QString>("otherChecksum");
+
+    const QByteArray app(1000, '\x02'), bl(600, '\x01');
+    const QStringList none;
+    QTest::newRow("170, application of erased flash")
+        << 170 << release(170, erased(512), {}) << none << "512bytes"
+        << "0x1fe00" << 0 << false << ""
+        << "";
+    QTest::newRow("170, bootloader only") << 170 << release(170, {}, bl) << none << "600bytes"
+                                          << "0x258" << 1 << false << ""
+                                          << "";
+    QTest::newRow("166, bootloader only") << 166 << release(166, {}, bl) << none << "600bytes"
+                                          << "0x258" << 1 << false << ""
+                                          << "";
+    QTest::newRow("170, both") << 170 << release(170, app, bl) << none << "1000bytes"
+                               << "0x7d0" << 0 << true << "600bytes"
+                               << "0x258";
+    QTest::newRow("166, both") << 166 << release(166, app, bl) << none << "1000bytes"
+                               << "0x7d0" << 0 << true << "600bytes"
+                               << "0x258";
+    QTest::newRow("170, full application window")
+        << 170 << release(170, QByteArray(53248, '\x01'), {}) << none << "53248bytes"
+        << "0xd000" << 0 << false << ""
+        << "";
+    QTest::newRow("166, application between its windows")
+        << 166 << releaseFile(166, {}, {}, {}).prepend(dataRecords(0x08002800, app)) << QStringList{EmptyFile}
+        << ""
+        << "" << 0 << true << ""
+        << "";
+    QTest::newRow("170, nothing") << 170 << endOfFile() << QStringList{EmptyFile} << ""
+                                  << "" << 0 << true << ""
+                                  << "";
+    QTest::newRow("170, bootloader filling its window counts as none")
+        << 170 << release(170, {}, QByteArray(6144, '\x01')) << QStringList{EmptyFile} << ""
+        << "" << 0 << true << ""
+        << "";
+    QTest::newRow("not a hex file") << 170 << QByteArray("Release notes\n") << QStringList{BadFile} << ""
+                                    << "" << 0 << true << ""
+                                    << "";
+
+    // Two records whose checksums no longer match their bytes.
+    const QByteArray first = data(0x2800, app.left(16)), second = data(0x2810, app.left(16));
+    const QByteArray damaged = release(170, app, {})
+                                   .replace(first, withWrongChecksum(first))
+                                   .replace(second, withWrongChecksum(second));
+    QTest::newRow("two wrong checksums") << 170 << damaged
+                                         << QStringList{"Warning: 2 records of this hex file have a wrong "
+                                                        "checksum. The file may be damaged; please "
+                                                        "check it before updating."}
+                                         << "1000bytes"
+                                         << "0x7d0" << 0 << false << ""
+                                         << "";
+    const QByteArray damagedOnce = release(170, app, {}).replace(first, withWrongChecksum(first));
+    QTest::newRow("one wrong checksum") << 170 << damagedOnce
+                                        << QStringList{"Warning: 1 record of this hex file has a wrong "
+                                                       "checksum. The file may be damaged; please "
+                                                       "check it before updating."}
+                                        << "1000bytes"
+                                        << "0x7d0" << 0 << false << ""
+                                        << "";
+}
+
+void TestBLWin::loadResult() {
+    QFETCH(int, model);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, size);
+    QFETCH(QString, checksum);
+    QFETCH(int, index);
+    QFETCH(bool, enabled);
+    QFETCH(QString, otherSize);
+    QFETCH(QString, otherChecksum);
+    open(model);
+    prompts->answers << fileWith(text);
+    press("btnChooseFile");
+    QCOMPARE(button("btnChooseFile")->text(), QStringLiteral("Reading"));
+    QVERIFY(!button("btnChooseFile")->isEnabled());
+    QTRY_VERIFY(button("btnChooseFile")->isEnabled());
+    QCOMPARE(edit("lineEditFileAddr")->text(), dir->filePath(QStringLiteral("release1.hex")));
+    QCOMPARE(prompts->texts().mid(1), texts);
+    QCOMPARE(edit("lineEditFileSize")->text(), size);
+    QCOMPARE(edit("lineEditCheckSum")->text(), checksum);
+    QCOMPARE(combo()->currentIndex(), index);
+    QCOMPARE(combo()->isEnabled(), enabled);
+    QCOMPARE(button("btnChooseFile")->text(), QStringLiteral("Browse"));
+    if (!otherSize.isEmpty()) {
+        combo()->setCurrentIndex(1 - index);
+        QCOMPARE(edit("lineEditFileSize")->text(), otherSize);
+        QCOMPARE(edit("lineEditCheckSum")->text(), otherChecksum);
+    }
+}
+
+void TestBLWin::failedLoadDiscardsImages() {
+    open(170);
+    QVERIFY(load(release(170, QByteArray(1000, '\x02'), QByteArray(600, '\x01'))));
+    QCOMPARE(edit("lineEditFileSize")->text(), QStringLiteral("1000bytes"));
+    QVERIFY(load(release(170, QByteArray(1000, '\x02'), {}).replace(":00000001FF", ":0000")));
+    QCOMPARE(prompts->texts().last(), BadFile);
+    QVERIFY(edit("lineEditFileSize")->text().isEmpty());
+    QVERIFY(edit("lineEditCheckSum")->text().isEmpty());
+    // Neither image is left to send.
+    for (int index : {0, 1}) {
+        combo()->setCurrentIndex(index);
+        press("btnFirmwareUpdate");
+        QCOMPARE(prompts->texts().last(), LoadFirst);
+    }
+    QVERIFY(tool->hostFrames().isEmpty());
+}
+
+void TestBLWin::cancelledChoiceKeepsImages() {
+    open(170);
+    QVERIFY(load(release(170, QByteArray(1000, '\x02'), QByteArray(600, '\x01'))));
+    press("btnChooseFile"); // cancelled
+    QCOMPARE(prompts->texts().last(), NoFile);
+    QVERIFY(edit("lineEditFileAddr")->text().isEmpty());
+    QCOMPARE(edit("lineEditFileSize")->text(), QStringLiteral("1000bytes"));
+    QCOMPARE(edit("lineEditCheckSum")->text(), QStringLiteral("0x7d0"));
+    QVERIFY(combo()->isEnabled());
+    combo()->setCurrentIndex(1);
+    QCOMPARE(edit("lineEditFileSize")->text(), QStringLiteral("600bytes"));
+}
+
+// --- Entering and leaving update mode ---
+
+void TestBLWin::enterUpdateMode_data() {
+    QTest::addColumn<bool>("inApp");             // the answer to "Is driver in app mode?"
+    QTest::addColumn<bool>("startInBootloader"); // where the driver is at the start
+    QTest::addColumn<bool>("switchPower");       // the user switches the power as the boxes say
+    QTest::addColumn<bool>("silentModeCheck");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("inBootloader");
+
+    const QByteArray enterApp = bytes({250, 7, 10, 0, 1, 0, 12}), check = bytes({250, 4, 1, 255}),
+                     enter = bytes({250, 4, 7, 5});
+    QTest::newRow("from the application")
+        << true << false << false << false << QList<QByteArray>{enterApp, check}
+        << QStringList{AskInApp, InUpdateMode} << true;
+    QTest::newRow("from the application, mode check unanswered")
+        << true << false << false << true << QList<QByteArray>{enterApp, check, check}
+        << QStringList{AskInApp, EnterFailed} << true;
+    QTest::newRow("enter command fails after its retry")
+        << true << true << false << false << QList<QByteArray>{enterApp, enterApp, check}
+        << QStringList{AskInApp, SendFailed, CheckDirectly} << true;
+    QTest::newRow("by a power cycle")
+        << false << false << true << false << QList<QByteArray>{enter, enter, check}
+        << QStringList{AskInApp, PowerOff, PowerOn, InUpdateMode} << true;
+    QTest::newRow("power cycle, power not switched")
+        << false << false << false << false << QList<QByteArray>{enter, enter, check, check}
+        << QStringList{AskInApp, PowerOff, PowerOn, EnterFailed} << false;
+}
+
+void TestBLWin::enterUpdateMode() {
+    QFETCH(bool, inApp);
+    QFETCH(bool, startInBootloader);
+    QFETCH(bool, switchPower);
+    QFETCH(bool, silentModeCheck);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, inBootloader);
+    tool->setDrivers(SimModel::TX1, 1, startInBootloader);
+    if (silentModeCheck)
+        tool->injectFault(SimFault::Silent, -1, [](const QByteArray& f) { return f == CMDCheckMCUMode(); });
+    if (switchPower)
+        prompts->onAsk = [this](const ScriptedPrompts::Asked& a) {
+            if (a.text == PowerOff)
+                tool->setPower(false);
+            else if (a.text == PowerOn)
+                tool->setPower(true);
+        };
+    open(170);
+    prompts->answers << inApp;
+    press("btnEnterBL");
+    QVERIFY(settle());
+    QCOMPARE(tool->hostFrames(), frames);
+    QCOMPARE(prompts->texts(), texts);
+    for (const ScriptedPrompts::Asked& a : prompts->asked)
+        QCOMPARE(a.title, QStringLiteral("Tip"));
+    QCOMPARE(prompts->asked[0].kind, QStringLiteral("question"));
+    QCOMPARE(tool->driver(0).bootloader, inBootloader);
+    // No failure of the entry changes the dialog's widgets.
+    QVERIFY(button("btnEnterBL")->isEnabled());
+    QVERIFY(button("btnFirmwareUpdate")->isEnabled());
+}
+
+void TestBLWin::closingDuringEntrySendsNothingMore() {
+    tool->setDrivers(SimModel::TX1, 1, true); // the enter command goes unanswered
+    open(170);
+    QList<int> states;
+    connect(port.get(), &SerialPort::SigOPState, dlg.get(), [&](int state) {
+        states << state;
+        if (state == OPStateRetryPending) dlg->close();
+    });
+    prompts->answers << true;
+    press("btnEnterBL");
+    QTRY_COMPARE(states, QList<int>({1, 2, 4}));
+    QVERIFY(!dlg->isVisible());
+    // After the step pause that would have led to the two messages and the mode check.
+    QTest::qWait(3 * timing().stepPauseMs);
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDEnterBLApp(), CMDEnterBLApp()}));
+    QCOMPARE(prompts->texts(), QStringList{AskInApp});
+}
+
+void TestBLWin::exitUpdateMode_data() {
+    QTest::addColumn<bool>("inBootloader");
+    QTest::newRow("driver answers") << true;
+    QTest::newRow("no answer") << false;
+}
+
+void TestBLWin::exitUpdateMode() {
+    QFETCH(bool, inBootloader);
+    tool->setDrivers(SimModel::TX1, 1, inBootloader);
+    open(170);
+    press("btnExitBootloader");
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({bytes({250, 4, 4, 2})}));
+    QCOMPARE(prompts->texts(), QStringList{Exited});
+    QVERIFY(!tool->driver(0).bootloader);
+    QVERIFY(dlg->isVisible());
+}
+
+void TestBLWin::closesWhenTheToolIsLost() {
+    port->StartScanSerialDetect();
+    open(170);
+    QSignalSpy finished(dlg.get(), &QDialog::finished);
+    QTest::qWait(3 * timing().watcherPeriodMs); // the watcher has listed the tool's port
+    QVERIFY(dlg->isVisible());
+    tool->setToolPlugged(false);
+    QTRY_VERIFY(!dlg->isVisible());
+    QCOMPARE(finished.count(), 1);
+}
+
+// --- The download ---
+
+void TestBLWin::downloadsEndToEnd_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("bootloader"); // the image sent
+    QTest::addColumn<bool>("powerCycle"); // how update mode is entered
+    QTest::newRow("170, application, from the application") << 170 << false << false;
+    QTest::newRow("170, bootloader, by a power cycle") << 170 << true << true;
+    QTest::newRow("166, application, by a power cycle") << 166 << false << true;
+    QTest::newRow("166, bootloader, from the application") << 166 << true << false;
+}
+
+void TestBLWin::downloadsEndToEnd() {
+    QFETCH(int, model);
+    QFETCH(bool, bootloader);
+    QFETCH(bool, powerCycle);
+    const QByteArray app = pattern(model == 170 ? 53248 : 47104, 9), bl = pattern(6000, 50);
+    const QByteArray image = bootloader ? bl : app;
+    open(model);
+    QVERIFY(load(release(model, app, bl)));
+    combo()->setCurrentIndex(bootloader ? 1 : 0);
+    QCOMPARE(edit("lineEditFileSize")->text(), QString::number(image.size()) + "bytes");
+
+    if (powerCycle) {
+        prompts->onAsk = [this](const ScriptedPrompts::Asked& a) {
+            if (a.text == PowerOff)
+                tool->setPower(false);
+            else if (a.text == PowerOn)
+                tool->setPower(true);
+        };
+        prompts->answers << false;
+        press("btnEnterBL");
+        QVERIFY(settle());
+        QCOMPARE(prompts->texts().last(), InUpdateMode);
+        QVERIFY(tool->driver(0).bootloader);
+    } else {
+        QVERIFY(enterFromApp());
+    }
+
+    const int first = tool->hostFrames().size();
+    prompts->asked.clear();
+    QList<int> progressValues;
+    connect(progress(), &QProgressBar::valueChanged, this, [&](int v) { progressValues << v; });
+    press("btnFirmwareUpdate");
+    QCOMPARE(button("btnFirmwareUpdate")->text(), QStringLiteral("Updating"));
+    QVERIFY(!button("btnFirmwareUpdate")->isEnabled());
+    QVERIFY(!combo()->isEnabled());
+    QVERIFY(updateEnded());
+
+    QCOMPARE(prompts->texts(), QStringList{Updated});
+    const QList<QByteArray> information =
+        bootloader ? informationFrames(model, true, quint32(bl.size()), BlWord, BlVersion)
+                   : informationFrames(model, false, quint32(app.size()), AppWord, AppVersion);
+    QCOMPARE(framesFrom(first),
+             QList<QByteArray>({CMDEnterBL(), CMDEnterBL()}) + transferFrames(image) + information);
+    if (model == 170 && !bootloader) // 53248 bytes, as the catalogue writes it
+        QVERIFY(framesFrom(first).contains(bytes({250, 9, 5, 5, 0, 0, 208, 0, 221})));
+
+    const SimDriver d = tool->driver(0);
+    QCOMPARE(d.blocks.size(), blocksOf(image).size());
+    for (int n = 0; n < d.blocks.size(); ++n)
+        QVERIFY2(d.blocks[n] == blocksOf(image)[n], qPrintable(QStringLiteral("block %1").arg(n)));
+    QCOMPARE(d.flash, image);
+    QCOMPARE(d.infoRecords.value(5), quint32(image.size()));
+    QCOMPARE(d.infoRecords.value(21), bootloader ? BlWord : AppWord);
+    QCOMPARE(d.version, bootloader ? BlVersion : AppVersion);
+    QCOMPARE(d.bootFlag, model == 170 ? (bootloader ? 1 : 0) : -1);
+
+    QCOMPARE(progress()->value(), 100);
+    QCOMPARE(progressValues.mid(progressValues.size() - 2), QList<int>({98, 100}));
+    QVERIFY(std::is_sorted(progressValues.begin(), progressValues.end()));
+    QCOMPARE(button("btnFirmwareUpdate")->text(), QStringLiteral("Firmware update"));
+    QVERIFY(!combo()->isEnabled());
+
+    // The same image goes out again on the next press.
+    tool->clearRecords();
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts(), QStringList{Updated});
+    QCOMPARE(tool->hostFrames(),
+             QList<QByteArray>({CMDEnterBL(), CMDEnterBL()}) + transferFrames(image) + information);
+}
+
+void TestBLWin::progressValues_data() {
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<QList<QByteArray>>("blockInfo");
+    // The information frames as the catalogue writes them.
+    QTest::newRow("1000 bytes") << pattern(1000) << QList<int>{49, 98, 100}
+                                << QList<QByteArray>{bytes({250, 9, 3, 5, 2, 0, 253, 3, 13}),
+                                                     bytes({250, 9, 3, 5, 1, 232, 233, 231, 196})};
+    QTest::newRow("1024 bytes of erased flash") << erased(1024) << QList<int>{49, 98, 100}
+                                                << QList<QByteArray>{bytes({250, 9, 3, 5, 2, 0, 254, 0, 11}),
+                                                                     bytes({250, 9, 3, 5, 2, 0, 254, 0, 11})};
+    QTest::newRow("three blocks") << erased(1200) << QList<int>{33, 65, 98, 100}
+                                  << QList<QByteArray>{bytes({250, 9, 3, 5, 2, 0, 254, 0, 11}),
+                                                       bytes({250, 9, 3, 5, 2, 0, 254, 0, 11}),
+                                                       bytes({250, 9, 3, 5, 0, 176, 175, 80, 186})};
+    const QByteArray full = bytes({250, 9, 3, 5, 2, 0, 254, 0, 11});
+    // 24.5 and 73.5: a half goes to the even neighbour.
+    QTest::newRow("four blocks") << erased(2048) << QList<int>{24, 49, 74, 98, 100}
+                                 << QList<QByteArray>{full, full, full, full};
+    QTest::newRow("one byte") << QByteArray(1, '\x07') << QList<int>{98, 100}
+                              << QList<QByteArray>{bytes({250, 9, 3, 5, 0, 1, 0, 7, 19})};
+}
+
+void TestBLWin::progressValues() {
+    QFETCH(QByteArray, image);
+    QFETCH(QList<int>, values);
+    QFETCH(QList<QByteArray>, blockInfo);
+    tool->setDrivers(SimModel::TX1, 1, true);
+    open(170);
+    QVERIFY(load(release(170, image, {})));
+    QList<int> seen;
+    connect(progress(), &QProgressBar::valueChanged, this, [&](int v) { seen << v; });
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts().last(), Updated);
+    QCOMPARE(seen, values);
+    QList<QByteArray> announced;
+    for (const QByteArray& f : tool->hostFrames())
+        if (isBlockInfo(f)) announced << f;
+    QCOMPARE(announced, blockInfo);
+}
+
+void TestBLWin::pausesAtRealTiming() {
+    setTiming(Timing());
+    tool->setDrivers(SimModel::TX1, 1, true);
+    open(170);
+    QVERIFY(load(release(170, pattern(100), {})));
+    tool->clearRecords();
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts().last(), Updated);
+    QList<qint64> sentMs;
+    for (const SimRecord& r : tool->records())
+        if (r.fromHost) sentMs << r.atUs / 1000;
+    // Enter, enter, erase, block information, block, boot flag, size, word, version; before the
+    // erase the pause after the second enter frame and the lead of 1 s.
+    const QList<int> pauses{100, 1100, 50, 50, 100, 100, 100, 100};
+    QCOMPARE(sentMs.size(), pauses.size() + 1);
+    for (int i = 0; i < pauses.size(); ++i) {
+        const qint64 gap = sentMs[i + 1] - sentMs[i];
+        QVERIFY2(gap >= pauses[i] && gap < pauses[i] + 150,
+                 qPrintable(QStringLiteral("gap %1: %2 ms, pause %3 ms").arg(i).arg(gap).arg(pauses[i])));
+    }
+}
+
+void TestBLWin::updateRefusals_data() {
+    QTest::addColumn<QByteArray>("file"); // empty: nothing loaded
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    const QByteArray app(1000, '\x02');
+    QTest::newRow("nothing loaded") << QByteArray() << LoadFirst << QList<QByteArray>{};
+    QTest::newRow("stored size differs")
+        << releaseFile(170, app, {}, programInfo(1001, AppWord, AppVersion, 0, 0, 0)) << SizeMismatch
+        << QList<QByteArray>{CMDEnterBL(), CMDEnterBL()};
+    QTest::newRow("no program information")
+        << releaseFile(170, app, {}, {}) << SizeMismatch << QList<QByteArray>{CMDEnterBL(), CMDEnterBL()};
+}
+
+void TestBLWin::updateRefusals() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(QList<QByteArray>, frames);
+    tool->setDrivers(SimModel::TX1, 1, true);
+    open(170);
+    if (!file.isEmpty()) QVERIFY(load(file));
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    QCOMPARE(prompts->texts(), QStringList{text});
+    QCOMPARE(tool->hostFrames(), frames);
+    QVERIFY(button("btnFirmwareUpdate")->isEnabled());
+    QCOMPARE(button("btnFirmwareUpdate")->text(), QStringLiteral("Firmware update"));
+    QVERIFY(combo()->isEnabled());
+    QCOMPARE(progress()->value(), 0);
+    QVERIFY(!dlg->findChild<ThreadDownLoadFlash*>());
+}
+
+void TestBLWin::transferFailure_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("where"); // "erase", "info" or "block"
+    QTest::addColumn<int>("block");
+    QTest::addColumn<QString>("text");
+    // Whether the driver can take a new download at once. One whose answer to a block's
+    // information frame was lost still waits for that block's bytes.
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("erase not acknowledged")
+        << int(SimFault::WrongFirstByte) << "erase" << -1
+        << "Firmware update failed: the driver did not acknowledge erasing its flash." + Advice << true;
+    QTest::newRow("information of block 2 unanswered")
+        << int(SimFault::Silent) << "info" << 1
+        << "Firmware update failed at block 2 of 4: the driver did not acknowledge the block information." +
+               Advice
+        << false;
+    QTest::newRow("block 3 answered with garbage")
+        << int(SimFault::Garbage) << "block" << 2
+        << "Firmware update failed at block 3 of 4: the driver did not acknowledge the block." + Advice
+        << true;
+    QTest::newRow("last block refused")
+        << int(SimFault::WrongFirstByte) << "block" << 3
+        << "Firmware update failed at block 4 of 4: the driver did not acknowledge the block." + Advice
+        << true;
+}
+
+void TestBLWin::transferFailure() {
+    QFETCH(int, fault);
+    QFETCH(QString, where);
+    QFETCH(int, block);
+    QFETCH(QString, text);
+    QFETCH(bool, retry);
+    const QByteArray image = pattern(1800); // four blocks, each different
+    QByteArray failing = CMDEraseFlash();
+    if (where == QLatin1String("info"))
+        failing = transferFrames(image).at(1 + 2 * block);
+    else if (where == QLatin1String("block"))
+        failing = image.mid(512 * block, 512);
+    tool->setDrivers(SimModel::TX1, 1, true);
+    tool->injectFault(SimFault(fault), 1, [failing](const QByteArray& f) { return f == failing; });
+    open(170);
+    QVERIFY(load(release(170, image, {})));
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+
+    QCOMPARE(prompts->texts(), QStringList{text});
+    QCOMPARE(progress()->value(), 0);
+    QCOMPARE(button("btnFirmwareUpdate")->text(), QStringLiteral("Firmware update"));
+    QVERIFY(!combo()->isEnabled());
+    // Nothing was sent after the exchange that failed.
+    QCOMPARE(tool->hostFrames().last(), failing);
+    QCOMPARE(tool->hostFrames().count(failing), 1);
+    QVERIFY(dlg->findChild<ThreadDownLoadFlash*>()->isFinished());
+
+    // The button is usable again, and the next attempt goes through.
+    if (!retry) return;
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts(), QStringList{Updated});
+    QCOMPARE(tool->driver(0).flash, image);
+}
+
+void TestBLWin::informationFailure_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("record"); // which information frame fails, from 0
+    QTest::newRow("170, boot flag") << 170 << 0;
+    QTest::newRow("170, image size") << 170 << 1;
+    QTest::newRow("170, information word") << 170 << 2;
+    QTest::newRow("170, version") << 170 << 3;
+    QTest::newRow("166, image size") << 166 << 0;
+}
+
+void TestBLWin::informationFailure() {
+    QFETCH(int, model);
+    QFETCH(int, record);
+    const QByteArray app = pattern(700);
+    const QList<QByteArray> information = informationFrames(model, false, 700, AppWord, AppVersion);
+    const QByteArray failing = information.at(record);
+    tool->setDrivers(SimModel::TX1, 1, true);
+    tool->injectFault(SimFault::WrongFirstByte, 1, [failing](const QByteArray& f) { return f == failing; });
+    open(model);
+    QVERIFY(load(release(model, app, {})));
+    const int first = tool->hostFrames().size();
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts(), QStringList{InfoFailed});
+    QCOMPARE(framesFrom(first), QList<QByteArray>({CMDEnterBL(), CMDEnterBL()}) + transferFrames(app) +
+                                    information.mid(0, record + 1));
+    QCOMPARE(button("btnFirmwareUpdate")->text(), QStringLiteral("Firmware update"));
+    QCOMPARE(progress()->value(), 98);
+}
+
+void TestBLWin::unplugMidDownload() {
+    const QByteArray image = pattern(5000);
+    const QByteArray unplugging = image.mid(3 * 512, 512);
+    tool->setDrivers(SimModel::TX1, 1, true);
+    tool->injectFault(SimFault::Unplug, 1, [unplugging](const QByteArray& f) { return f == unplugging; });
+    port->StartScanSerialDetect();
+    open(170);
+    QVERIFY(load(release(170, image, {})));
+    QSignalSpy finished(dlg.get(), &QDialog::finished);
+    press("btnFirmwareUpdate");
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->isVisible(), 10000);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(dlg->findChild<ThreadDownLoadFlash*>()->isFinished());
+    QCOMPARE(tool->hostFrames().last(), unplugging);
+    QVERIFY(!prompts->texts().contains(Updated));
+}
+
+void TestBLWin::stopMidDownload_data() {
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("closed by the user") << false;
+    QTest::newRow("destroyed by the window that made it") << true;
+}
+
+void TestBLWin::stopMidDownload() {
+    QFETCH(bool, destroy);
+    const QByteArray image = pattern(8000);
+    tool->setDrivers(SimModel::TX1, 1, true);
+    open(170);
+    QVERIFY(load(release(170, image, {})));
+    prompts->asked.clear();
+    QPointer<ThreadDownLoadFlash> worker;
+    bool stopping = false;
+    connect(progress(), &QProgressBar::valueChanged, this, [&](int v) {
+        if (v < 30 || stopping) return;
+        stopping = true;
+        worker = dlg->findChild<ThreadDownLoadFlash*>();
+        if (destroy) {
+            QTimer::singleShot(0, this, [&] { dlg.reset(); });
+        } else {
+            dlg->close();
+            QVERIFY(worker->isFinished()); // stopped before close() returned
+        }
+    });
+    press("btnFirmwareUpdate");
+    QTRY_VERIFY(destroy ? !dlg : !dlg->isVisible());
+    QVERIFY(destroy ? worker.isNull() : worker->isFinished());
+    const int framesAtStop = tool->hostFrames().size();
+    QTest::qWait(10 * timing().blockPauseMs);
+    QCOMPARE(tool->hostFrames().size(), framesAtStop);
+    QVERIFY(tool->driver(0).flash.size() < image.size());
+    QVERIFY(prompts->asked.isEmpty());
+    if (!destroy) {
+        QCOMPARE(progress()->value(), 0);
+        QVERIFY(button("btnFirmwareUpdate")->isEnabled());
+        QCOMPARE(button("btnFirmwareUpdate")->text(), QStringLiteral("Firmware update"));
+    }
+}
+
+QTEST_MAIN(TestBLWin)
+#include "tst_blwin.moc"
