@@ -108,7 +108,10 @@ void LinkWorker::startExchange(ExchangeId id, const QByteArray& frame, int waitC
         return;
     }
     report(id, 1, first);
+    retryPending.insert(id);
     QTimer::singleShot(timing().retryPauseMs, Qt::PreciseTimer, this, [this, id, frame, waitCount, first] {
+        if (!retryPending.remove(id))
+            return; // abandoned
         report(id, 2, first);
         const QByteArray second = attempt(frame, waitCount);
         if (ack::succeeded(second)) {
@@ -119,3 +122,5 @@ void LinkWorker::startExchange(ExchangeId id, const QByteArray& frame, int waitC
                            [this, id, second] { report(id, 4, second); });
     });
 }
+
+void LinkWorker::abandon(ExchangeId id) { retryPending.remove(id); }
