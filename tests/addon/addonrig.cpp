@@ -9,12 +9,10 @@ AddonRig::AddonRig(SimModel model, int guiType, int commway) {
     setTiming(Timing().scaledDown(10));
     tool.setDrivers(model);
     port = std::make_unique<SerialPort>(simBackend(tool));
-    if (!port->openPort(QStringLiteral("ttyUSB0")))
-        qFatal("the simulated tool's port does not open");
+    if (!port->openPort(QStringLiteral("ttyUSB0"))) qFatal("the simulated tool's port does not open");
     win = std::make_unique<AddonFunctionsWin>(*port, guiType, commway);
     win->show();
-    if (!QTest::qWaitForWindowExposed(win.get()))
-        qFatal("the dialog is not shown");
+    if (!QTest::qWaitForWindowExposed(win.get())) qFatal("the dialog is not shown");
 }
 
 AddonRig::~AddonRig() {
@@ -23,11 +21,17 @@ AddonRig::~AddonRig() {
     setTiming(Timing());
 }
 
-void AddonRig::click(const char* button) const { QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton); }
+void AddonRig::click(const char* button) const {
+    QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton);
+}
 
-QString AddonRig::status() const { return w<QLabel>("LabelStatus")->text(); }
+QString AddonRig::status() const {
+    return w<QLabel>("LabelStatus")->text();
+}
 
-bool AddonRig::enabled(const char* name) const { return w<QWidget>(name)->isEnabled(); }
+bool AddonRig::enabled(const char* name) const {
+    return w<QWidget>(name)->isEnabled();
+}
 
 QByteArray AddonRig::frame(std::initializer_list<int> withoutChecksum) {
     QByteArray f = bytes(withoutChecksum);

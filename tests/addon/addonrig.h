@@ -17,8 +17,7 @@ public:
 
     template <typename T> T* w(const char* name) const {
         T* found = win->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no widget %s", name);
+        if (!found) qFatal("no widget %s", name);
         return found;
     }
     // A mouse click, as the user makes it (a disabled button ignores it).

@@ -41,8 +41,8 @@ const QDate jan1(1970, 1, 1), jan2(1970, 1, 2), jan3(1970, 1, 3);
 // The opening values (durations 2:00, 5:00, 9:00, 12:00; levels 10 to 50): 10 % until 2:00,
 // 20 % until 7:00, 30 % until 16:00, 40 % to the end; the fourth duration ends at 4:00 of the
 // next day, past the window.
-const QList<At> openingCurve{{jan2, QTime(0, 0), 10}, {jan2, QTime(2, 0), 10},  {jan2, QTime(2, 0), 20},
-                             {jan2, QTime(7, 0), 20}, {jan2, QTime(7, 0), 30},  {jan2, QTime(16, 0), 30},
+const QList<At> openingCurve{{jan2, QTime(0, 0), 10},  {jan2, QTime(2, 0), 10}, {jan2, QTime(2, 0), 20},
+                             {jan2, QTime(7, 0), 20},  {jan2, QTime(7, 0), 30}, {jan2, QTime(16, 0), 30},
                              {jan2, QTime(16, 0), 40}, {jan3, QTime(4, 0), 40}, {jan3, QTime(4, 0), 50},
                              {jan3, QTime(0, 0), 50}};
 
@@ -58,8 +58,7 @@ const QVector<QTime> centricPresets{QTime(16, 0), QTime(20, 0), QTime(1, 0), QTi
 const QVector<int> openingLevels{10, 20, 30, 40, 50};
 
 QLineSeries* onlySeries(QChart* chart) {
-    if (chart->series().size() != 1)
-        return nullptr;
+    if (chart->series().size() != 1) return nullptr;
     return qobject_cast<QLineSeries*>(chart->series().first());
 }
 
@@ -76,7 +75,9 @@ void useZone(const QByteArray& tz) {
 
 namespace QTest {
 template <> char* toString(const At& a) {
-    return qstrdup(qPrintable(QStringLiteral("%1 %2 %3").arg(a.date.toString(Qt::ISODate), a.time.toString(), QString::number(a.level))));
+    return qstrdup(
+        qPrintable(QStringLiteral("%1 %2 %3")
+                       .arg(a.date.toString(Qt::ISODate), a.time.toString(), QString::number(a.level))));
 }
 } // namespace QTest
 
@@ -94,19 +95,25 @@ private slots:
     void modeChangeRedrawsWhenNoTimeMoves();
 };
 
-void TestAddonCharts::cleanup() { useZone(QByteArray()); }
+void TestAddonCharts::cleanup() {
+    useZone(QByteArray());
+}
 
 void TestAddonCharts::scheduleCurves_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QVector<QTime>>("times");
     QTest::addColumn<QVector<int>>("levels");
     QTest::addColumn<QList<At>>("curve");
-    QTest::newRow("opening values, Disable") << int(StdDisable) << openingTimes << openingLevels << openingCurve;
-    QTest::newRow("opening values, Ratio rescale") << int(StdRatioRescale) << openingTimes << openingLevels << openingCurve;
-    QTest::newRow("centric presets") << int(StdMidnightCentric) << centricPresets << openingLevels << centricPresetCurve;
+    QTest::newRow("opening values, Disable")
+        << int(StdDisable) << openingTimes << openingLevels << openingCurve;
+    QTest::newRow("opening values, Ratio rescale")
+        << int(StdRatioRescale) << openingTimes << openingLevels << openingCurve;
+    QTest::newRow("centric presets") << int(StdMidnightCentric) << centricPresets << openingLevels
+                                     << centricPresetCurve;
     // Durations that all fit: the fifth level shows from 16:00 to the end.
     QTest::newRow("fixed presets") << int(StdFixedTimer)
-                                   << QVector<QTime>{QTime(2, 0), QTime(5, 0), QTime(6, 0), QTime(3, 0), QTime(16, 0)}
+                                   << QVector<QTime>{QTime(2, 0), QTime(5, 0), QTime(6, 0), QTime(3, 0),
+                                                     QTime(16, 0)}
                                    << QVector<int>{100, 80, 60, 40, 20}
                                    << QList<At>{{jan2, QTime(0, 0), 100}, {jan2, QTime(2, 0), 100},
                                                 {jan2, QTime(2, 0), 80},  {jan2, QTime(7, 0), 80},
@@ -114,16 +121,14 @@ void TestAddonCharts::scheduleCurves_data() {
                                                 {jan2, QTime(13, 0), 40}, {jan2, QTime(16, 0), 40},
                                                 {jan2, QTime(16, 0), 20}, {jan3, QTime(0, 0), 20}};
     // Noon itself belongs to the first day of the window, 11:59 to the second.
-    QTest::newRow("centric around noon") << int(StdMidnightCentric)
-                                         << QVector<QTime>{QTime(12, 0), QTime(18, 30), QTime(0, 0), QTime(6, 6),
-                                                           QTime(11, 59)}
-                                         << QVector<int>{0, 25, 50, 75, 100}
-                                         << QList<At>{{jan1, QTime(12, 0), 100}, {jan1, QTime(12, 0), 100},
-                                                      {jan1, QTime(12, 0), 0},   {jan1, QTime(18, 30), 0},
-                                                      {jan1, QTime(18, 30), 25}, {jan2, QTime(0, 0), 25},
-                                                      {jan2, QTime(0, 0), 50},   {jan2, QTime(6, 6), 50},
-                                                      {jan2, QTime(6, 6), 75},   {jan2, QTime(11, 59), 75},
-                                                      {jan2, QTime(11, 59), 100}, {jan2, QTime(12, 0), 100}};
+    QTest::newRow("centric around noon")
+        << int(StdMidnightCentric)
+        << QVector<QTime>{QTime(12, 0), QTime(18, 30), QTime(0, 0), QTime(6, 6), QTime(11, 59)}
+        << QVector<int>{0, 25, 50, 75, 100}
+        << QList<At>{{jan1, QTime(12, 0), 100}, {jan1, QTime(12, 0), 100},  {jan1, QTime(12, 0), 0},
+                     {jan1, QTime(18, 30), 0},  {jan1, QTime(18, 30), 25},  {jan2, QTime(0, 0), 25},
+                     {jan2, QTime(0, 0), 50},   {jan2, QTime(6, 6), 50},    {jan2, QTime(6, 6), 75},
+                     {jan2, QTime(11, 59), 75}, {jan2, QTime(11, 59), 100}, {jan2, QTime(12, 0), 100}};
 }
 
 void TestAddonCharts::scheduleCurves() {
@@ -160,7 +165,8 @@ void TestAddonCharts::windowHoursWhateverTheZone() {
         std::unique_ptr<QChart> chart(newStdChart(mode, points));
         auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
         QVERIFY(x);
-        const QDateTime left(mode == StdMidnightCentric ? jan1 : jan2, mode == StdMidnightCentric ? QTime(12, 0) : QTime(0, 0));
+        const QDateTime left(mode == StdMidnightCentric ? jan1 : jan2,
+                             mode == StdMidnightCentric ? QTime(12, 0) : QTime(0, 0));
         QCOMPARE(x->min(), left);
         QCOMPARE(x->max(), left.addDays(1));
         // 13 ticks over 24 hours: one every two hours, labelled on the hour.
@@ -178,8 +184,9 @@ void TestAddonCharts::cloChartOpens() {
 
     QLineSeries* series = onlySeries(chart);
     QVERIFY(series);
-    QCOMPARE(series->pointsVector(), (QVector<QPointF>{{0, 50}, {10, 55}, {20, 60}, {30, 65}, {40, 70}, {50, 75},
-                                                       {60, 80}, {70, 85}}));
+    QCOMPARE(
+        series->pointsVector(),
+        (QVector<QPointF>{{0, 50}, {10, 55}, {20, 60}, {30, 65}, {40, 70}, {50, 75}, {60, 80}, {70, 85}}));
     QCOMPARE(series->color(), QColor(71, 163, 255));
 
     auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));

@@ -139,8 +139,7 @@ void TestAddonValues::modeEntries() {
     QFETCH(int, driverMode);
     QCOMPARE(stdEnabled(index), enabled);
     QCOMPARE(stdDriverMode(index), driverMode);
-    if (enabled)
-        QCOMPARE(stdModeIndexOf(driverMode), index);
+    if (enabled) QCOMPARE(stdModeIndexOf(driverMode), index);
 }
 
 void TestAddonValues::driverModes_data() {
@@ -181,7 +180,8 @@ void TestAddonValues::midnightShift_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("check");
     QTest::addColumn<int>("minutes");
-    const int ok = MidnightShift::Ok, notDecimal = MidnightShift::NotDecimal, range = MidnightShift::OutOfRange;
+    const int ok = MidnightShift::Ok, notDecimal = MidnightShift::NotDecimal,
+              range = MidnightShift::OutOfRange;
     QTest::newRow("0") << "0" << ok << 0;
     QTest::newRow("-30") << "-30" << ok << -30;
     QTest::newRow("120") << "120" << ok << 120;
@@ -209,8 +209,7 @@ void TestAddonValues::midnightShift() {
     QFETCH(int, minutes);
     const MidnightShift shift = parseMidnightShift(text);
     QCOMPARE(int(shift.check), check);
-    if (check == MidnightShift::Ok)
-        QCOMPARE(shift.minutes, minutes);
+    if (check == MidnightShift::Ok) QCOMPARE(shift.minutes, minutes);
 }
 
 QTEST_APPLESS_MAIN(TestAddonValues)

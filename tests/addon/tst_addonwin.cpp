@@ -39,9 +39,13 @@ private slots:
     void closingMidOperationSendsNothingMore();
     void closingDuringARetryCancelsTheRetry();
     void twoGroupsAtOnceBothFinish();
+    void shortAnswerFailsTheRead_data();
+    void shortAnswerFailsTheRead();
 };
 
-void TestAddonWin::cleanup() { setTiming(Timing()); }
+void TestAddonWin::cleanup() {
+    setTiming(Timing());
+}
 
 void TestAddonWin::opensWithTitleStatusAndTab() {
     AddonRig rig;
@@ -108,13 +112,16 @@ void TestAddonWin::spinBoxes_data() {
     QTest::addColumn<int>("max");
     QTest::addColumn<int>("value");
     for (int i = 1; i <= 8; ++i) {
-        QTest::addRow("spinBoxCLOHour%d", i) << QStringLiteral("spinBoxCLOHour%1").arg(i) << 0 << 255 << (i - 1) * 10;
+        QTest::addRow("spinBoxCLOHour%d", i)
+            << QStringLiteral("spinBoxCLOHour%1").arg(i) << 0 << 255 << (i - 1) * 10;
         QTest::addRow("spinBoxCLOPercent%d", i)
             << QStringLiteral("spinBoxCLOPercent%1").arg(i) << 50 << 100 << 45 + 5 * i;
     }
     for (int i = 1; i <= 5; ++i) {
-        QTest::addRow("spinBoxSTDPercent%d", i) << QStringLiteral("spinBoxSTDPercent%1").arg(i) << 0 << 100 << 10 * i;
-        QTest::addRow("spinBoxSTDFadeTime%d", i) << QStringLiteral("spinBoxSTDFadeTime%1").arg(i) << 0 << 10 << 1;
+        QTest::addRow("spinBoxSTDPercent%d", i)
+            << QStringLiteral("spinBoxSTDPercent%1").arg(i) << 0 << 100 << 10 * i;
+        QTest::addRow("spinBoxSTDFadeTime%d", i)
+            << QStringLiteral("spinBoxSTDFadeTime%1").arg(i) << 0 << 10 << 1;
     }
 }
 
@@ -137,8 +144,8 @@ void TestAddonWin::fonts_data() {
     for (const char* n : {"tabWidget", "groupBox_24", "groupBox_29", "spinBoxCLOHour2", "spinBoxSTDFadeTime5",
                           "timeEditSTDTime3", "lineEditCLOCurrentTimes1", "lineEditSTDMidnightShift"})
         QTest::newRow(n) << QString::fromLatin1(n) << 12 << true;
-    for (const char* n : {"label_151", "label_69", "label_157", "btnReadCLO", "btnCLOEnable", "btnWriteSTD",
-                          "ComBoxSTDMode"})
+    for (const char* n :
+         {"label_151", "label_69", "label_157", "btnReadCLO", "btnCLOEnable", "btnWriteSTD", "ComBoxSTDMode"})
         QTest::newRow(n) << QString::fromLatin1(n) << 12 << false;
     QTest::newRow("LabelStatus") << QStringLiteral("LabelStatus") << 10 << false;
 }
@@ -224,8 +231,10 @@ void TestAddonWin::broadcastKeepsReadButtonsDisabled_data() {
     QTest::addColumn<QString>("endText");
     QTest::newRow("CLO write") << "btnWriteCLO" << false << "Write CLO info successfully.";
     QTest::newRow("CLO write failed") << "btnWriteCLO" << true << "Write CLO info failed.";
-    QTest::newRow("counter clear") << "btnWriteCLOCurrentTime" << false << "Write CLO current time successfully.";
-    QTest::newRow("counter clear failed") << "btnWriteCLOCurrentTime" << true << "Write CLO current time failed.";
+    QTest::newRow("counter clear") << "btnWriteCLOCurrentTime" << false
+                                   << "Write CLO current time successfully.";
+    QTest::newRow("counter clear failed")
+        << "btnWriteCLOCurrentTime" << true << "Write CLO current time failed.";
     QTest::newRow("STD mode write") << "btnWriteSTDMode" << false << "Write STD mode successfully.";
     QTest::newRow("STD mode write failed") << "btnWriteSTDMode" << true << "Write STD mode failed.";
     QTest::newRow("STD schedule write") << "btnWriteSTD" << false << "Write STD parameters successfully.";
@@ -240,8 +249,7 @@ void TestAddonWin::broadcastKeepsReadButtonsDisabled() {
     const char* reads[] = {"btnReadCLO", "btnReadCLOCurrentTime_2", "btnReadSTDMode", "btnReadSTD"};
     for (const char* r : reads)
         QVERIFY2(!rig.enabled(r), r);
-    if (fails)
-        rig.tool.injectFault(SimFault::Silent);
+    if (fails) rig.tool.injectFault(SimFault::Silent);
     rig.click(qPrintable(write));
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), endText, OperationTimeoutMs);
     QTRY_VERIFY(rig.enabled(qPrintable(write)));
@@ -337,6 +345,56 @@ void TestAddonWin::twoGroupsAtOnceBothFinish() {
         QVERIFY2(rig.enabled(n), n);
     // Each frame went once: 16 + 3 + 15.
     QCOMPARE(rig.frames().size(), 34);
+}
+
+void TestAddonWin::shortAnswerFailsTheRead_data() {
+    // A lone 1 acknowledges the exchange but carries no value: the read fails at that step
+    // rather than show a made-up value.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("firstFrame");
+    QTest::addColumn<QString>("failed");
+    QTest::addColumn<QString>("untouched");
+    QTest::addColumn<QString>("before");
+    QTest::newRow("CLO curve") << "btnReadCLO" << AddonRig::frame({250, 7, 21, 23, 16, 0})
+                               << "Read CLO info failed."
+                               << "spinBoxCLOHour1"
+                               << "0";
+    QTest::newRow("counters") << "btnReadCLOCurrentTime_2" << AddonRig::frame({250, 7, 21, 25, 16, 0})
+                              << "Read CLO current time failed."
+                              << "lineEditCLOCurrentTimes1"
+                              << "0";
+    QTest::newRow("STD mode") << "btnReadSTDMode" << bytes({250, 7, 21, 26, 16, 0, 64})
+                              << "Read smart time dim mode failed."
+                              << "ComBoxSTDMode"
+                              << "Disable";
+    QTest::newRow("STD schedule") << "btnReadSTD" << AddonRig::frame({250, 7, 21, 27, 16, 0})
+                                  << "Read STD parameters failed."
+                                  << "timeEditSTDTime1"
+                                  << "2:00";
+}
+
+void TestAddonWin::shortAnswerFailsTheRead() {
+    QFETCH(QString, button);
+    QFETCH(QByteArray, firstFrame);
+    QFETCH(QString, failed);
+    QFETCH(QString, untouched);
+    QFETCH(QString, before);
+    AddonRig rig;
+    rig.tool.setParam(ParamCloTimeStep, 0, 0, 9);
+    rig.tool.setParam(ParamOperatingTime, 0, 0, 3600);
+    rig.tool.setParam(ParamStdSwitch, 0, 0, 1);
+    rig.tool.setParam(ParamStdTimeStep, 0, 0, 100);
+    rig.tool.injectFault(SimFault::Short, 1);
+    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("STD") ? 1 : 0);
+    rig.click(qPrintable(button));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), failed, OperationTimeoutMs);
+    QTRY_VERIFY(rig.enabled(qPrintable(button)));
+    QCOMPARE(rig.frames(), QList<QByteArray>{firstFrame});
+    QWidget* w = rig.w<QWidget>(qPrintable(untouched));
+    const QString shown = qobject_cast<QAbstractSpinBox*>(w) ? qobject_cast<QAbstractSpinBox*>(w)->text()
+                          : qobject_cast<QComboBox*>(w)      ? qobject_cast<QComboBox*>(w)->currentText()
+                                                             : qobject_cast<QLineEdit*>(w)->text();
+    QCOMPARE(shown, before);
 }
 
 QTEST_MAIN(TestAddonWin)
