@@ -35,14 +35,17 @@ QFont titleFont() {
     return QFont(QStringLiteral("Arial"), 10);
 }
 
-// One curve in the program's colour, attached to both axes of `chart`.
-void addCurve(QChart* chart, QAbstractAxis* x, QAbstractAxis* y, const QVector<QPointF>& points) {
+// One empty curve in the program's colour, attached to both axes of `chart`.
+void addCurve(QChart* chart, QAbstractAxis* x, QAbstractAxis* y) {
     auto* series = new QLineSeries;
     series->setColor(QColor(CurveRed, CurveGreen, CurveBlue));
-    series->replace(points);
     chart->addSeries(series);
     series->attachAxis(x);
     series->attachAxis(y);
+}
+
+QLineSeries* curveOf(QChart* chart) {
+    return static_cast<QLineSeries*>(chart->series().constFirst());
 }
 
 // A category axis whose labels stand on their values.
@@ -103,7 +106,7 @@ QVector<QPointF> stdCurvePoints(int modeIndex, const QVector<QTime>& times, cons
     return p;
 }
 
-QChart* newCloChart(const QVector<QPointF>& points) {
+QChart* newCloChart() {
     auto* chart = new QChart;
     chart->legend()->hide();
 
@@ -119,11 +122,11 @@ QChart* newCloChart(const QVector<QPointF>& points) {
     QCategoryAxis* y = levelAxis({50, 60, 80, 100, 120, 140, 150}, 50, 150);
     chart->addAxis(y, Qt::AlignLeft);
 
-    addCurve(chart, x, y, points);
+    addCurve(chart, x, y);
     return chart;
 }
 
-QChart* newStdChart(int modeIndex, const QVector<QPointF>& points) {
+QChart* newStdChart() {
     auto* chart = new QChart;
     chart->legend()->hide();
 
@@ -138,10 +141,19 @@ QChart* newStdChart(int modeIndex, const QVector<QPointF>& points) {
     QCategoryAxis* y = levelAxis({0, 20, 40, 60, 80, 100}, 0, 100);
     chart->addAxis(y, Qt::AlignLeft);
 
-    addCurve(chart, x, y, points);
-    const StdChartWindow window = stdChartWindow(modeIndex);
-    x->setRange(window.left, window.right);
+    addCurve(chart, x, y);
     return chart;
+}
+
+void drawCloCurve(QChart* chart, const QVector<QPointF>& points) {
+    curveOf(chart)->replace(points);
+}
+
+void drawStdCurve(QChart* chart, int modeIndex, const QVector<QPointF>& points) {
+    curveOf(chart)->replace(points);
+    const StdChartWindow window = stdChartWindow(modeIndex);
+    static_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).constFirst())
+        ->setRange(window.left, window.right);
 }
 
 void showChart(QChartView* view, QChart* chart) {

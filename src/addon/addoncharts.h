@@ -37,9 +37,14 @@ StdChartWindow stdChartWindow(int modeIndex);
 // fifth at the end of each, and the fifth holds to the right edge.
 QVector<QPointF> stdCurvePoints(int modeIndex, const QVector<QTime>& times, const QVector<int>& levels);
 
-// New charts with their axes, titles and no legend, each holding one curve through `points`.
-QtCharts::QChart* newCloChart(const QVector<QPointF>& points);
-QtCharts::QChart* newStdChart(int modeIndex, const QVector<QPointF>& points);
+// New charts with their axes, titles, no legend, and one curve, empty until it is drawn.
+QtCharts::QChart* newCloChart();
+QtCharts::QChart* newStdChart();
+
+// Puts `points` into the chart's curve; the schedule's chart also shows the mode's window.
+// The chart itself stays: only what changed is laid out and painted again.
+void drawCloCurve(QtCharts::QChart* chart, const QVector<QPointF>& points);
+void drawStdCurve(QtCharts::QChart* chart, int modeIndex, const QVector<QPointF>& points);
 
 // Hands `chart` to `view` and deletes the chart it showed before (the view lets go of it).
 void showChart(QtCharts::QChartView* view, QtCharts::QChart* chart);

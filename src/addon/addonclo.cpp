@@ -29,12 +29,17 @@ void AddonFunctionsWin::SetCLOInfoState(bool state) {
 }
 
 void AddonFunctionsWin::CreatCLOChart() {
+    showChart(ui->ChartViewCLO, newCloChart());
+    CLODrawChart();
+}
+
+void AddonFunctionsWin::CLODrawChart() {
     QVector<int> hours, percents;
     for (int i = 0; i < int(cloHour.size()); ++i) {
         hours << cloHour[i]->value();
         percents << cloPercent[i]->value();
     }
-    showChart(ui->ChartViewCLO, newCloChart(cloCurvePoints(hours, percents)));
+    drawCloCurve(ui->ChartViewCLO->chart(), cloCurvePoints(hours, percents));
 }
 
 void AddonFunctionsWin::Slot_CLOParameterValueChanged(int) {
@@ -43,7 +48,7 @@ void AddonFunctionsWin::Slot_CLOParameterValueChanged(int) {
     cloHour[0]->setValue(0);
     for (int i = 1; i < int(cloHour.size()); ++i)
         cloHour[i]->setMinimum(cloHour[i - 1]->value());
-    CreatCLOChart();
+    CLODrawChart();
 }
 
 void AddonFunctionsWin::slot_ReadCLO() {

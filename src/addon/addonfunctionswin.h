@@ -28,9 +28,9 @@ public:
     AddonFunctionsWin(SerialPort& serialport, int type, int commway, QWidget* parent = nullptr);
     ~AddonFunctionsWin() override;
 
-    // The charts are rebuilt from the boxes on every change that concerns them.
-    void CreatCLOChart();
-    void CreatSTDChart();
+    // The curves follow the boxes: drawn anew on every change that concerns them.
+    void CLODrawChart();
+    void STDDrawChart();
 
 public slots:
     // The tool's port is gone (false): the dialog closes.
@@ -102,6 +102,7 @@ private:
     void tipLater(const QString& text, std::function<void()> then = {});
 
     // Constant lumen output.
+    void CreatCLOChart();
     QVector<QWidget*> cloInfoWidgets() const;
     void SetCLOInfoState(bool state);
     void ReadCLOFailed();
@@ -112,6 +113,7 @@ private:
     void counterOperation(bool clear);
 
     // Smart timer dim.
+    void CreatSTDChart();
     QVector<QWidget*> stdParaWidgets() const;
     void SetSTDParaState(bool state);
     void ReadSTDFailed();

@@ -27,6 +27,11 @@ void AddonFunctionsWin::SetSTDParaState(bool state) {
 }
 
 void AddonFunctionsWin::CreatSTDChart() {
+    showChart(ui->ChartViewSTD, newStdChart());
+    STDDrawChart();
+}
+
+void AddonFunctionsWin::STDDrawChart() {
     QVector<QTime> times;
     QVector<int> levels;
     for (int i = 0; i < StdSteps; ++i) {
@@ -34,11 +39,11 @@ void AddonFunctionsWin::CreatSTDChart() {
         levels << stdPercent[i]->value();
     }
     const int mode = stdModeIndex();
-    showChart(ui->ChartViewSTD, newStdChart(mode, stdCurvePoints(mode, times, levels)));
+    drawStdCurve(ui->ChartViewSTD->chart(), mode, stdCurvePoints(mode, times, levels));
 }
 
 void AddonFunctionsWin::Slot_STDTimeChange() {
-    CreatSTDChart();
+    STDDrawChart();
 }
 
 void AddonFunctionsWin::SetSTDCurve() {
@@ -53,7 +58,7 @@ void AddonFunctionsWin::SetSTDCurve() {
         }
     }
     // The chart's window and the kind of curve follow the mode even when no time moved.
-    if (!changed) CreatSTDChart();
+    if (!changed) STDDrawChart();
 }
 
 void AddonFunctionsWin::slot_WriteSTDMode() {

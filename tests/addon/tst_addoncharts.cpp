@@ -162,7 +162,8 @@ void TestAddonCharts::windowHoursWhateverTheZone() {
         const QVector<QPointF> points = stdCurvePoints(mode, times, openingLevels);
         QCOMPARE(shown(points), curve);
 
-        std::unique_ptr<QChart> chart(newStdChart(mode, points));
+        std::unique_ptr<QChart> chart(newStdChart());
+        drawStdCurve(chart.get(), mode, points);
         auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
         QVERIFY(x);
         const QDateTime left(mode == StdMidnightCentric ? jan1 : jan2,
