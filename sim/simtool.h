@@ -61,7 +61,7 @@ struct SimDriver {
     QMap<int, quint32> infoRecords;
     int version = -1;
     int bootFlag = -1;         // 0 after the application flag, 1 after the bootloader flag
-    qint64 bootWindowEndMs = 0; // after power-on, an enter-bootloader frame is taken until then
+    qint64 bootWindowEndMs = -1; // after power-on, an enter-bootloader frame is taken until then
 
     static quint32 key(quint8 param, int channel, int index) {
         return (quint32(param) << 16) | (quint32(channel & 0xFF) << 8) | quint32(index & 0xFF);

@@ -1,0 +1,166 @@
+#include "simcontrolwindow.h"
+
+#include "simtool.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+QString hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+} // namespace
+
+SimControlWindow::SimControlWindow(SimTool& tool, QWidget* parent)
+    : QWidget(parent)
+    , tool(tool) {
+    setWindowTitle(QStringLiteral("Simulated tool"));
+    auto* top = new QHBoxLayout;
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(buildToolGroup());
+    controls->addWidget(buildDriversGroup());
+    controls->addWidget(buildFaultsGroup());
+    controls->addStretch();
+    top->addLayout(controls);
+    top->addWidget(buildWireGroup(), 1);
+    setLayout(top);
+    resize(900, 420);
+
+    // Records are made in whichever thread talks to the tool; they are shown from this one.
+    tool.setObserver([this](const SimRecord& r) {
+        QMetaObject::invokeMethod(
+            this, [this, r] { showRecord(r); }, Qt::QueuedConnection);
+    });
+}
+
+SimControlWindow::~SimControlWindow() {
+    tool.setObserver({});
+}
+
+void SimControlWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit closed();
+}
+
+QWidget* SimControlWindow::buildToolGroup() {
+    auto* box = new QGroupBox(QStringLiteral("Tool"));
+    auto* form = new QFormLayout(box);
+    plugged = new QCheckBox(QStringLiteral("Plugged in"));
+    plugged->setObjectName(QStringLiteral("plugged"));
+    plugged->setChecked(tool.toolPlugged());
+    connect(plugged, &QCheckBox::toggled, this, [this](bool on) { tool.setToolPlugged(on); });
+    form->addRow(plugged);
+    return box;
+}
+
+QWidget* SimControlWindow::buildDriversGroup() {
+    auto* box = new QGroupBox(QStringLiteral("Drivers on the line"));
+    auto* form = new QFormLayout(box);
+    model = new QComboBox;
+    model->setObjectName(QStringLiteral("model"));
+    model->addItems(
+        {QStringLiteral("DRELVO-TX3"), QStringLiteral("DRELVO-TX2"), QStringLiteral("DRELVO-TX1")});
+    count = new QSpinBox;
+    count->setObjectName(QStringLiteral("count"));
+    count->setRange(0, 8);
+    count->setValue(tool.driverCount());
+    bootloader = new QCheckBox(QStringLiteral("In the bootloader"));
+    bootloader->setObjectName(QStringLiteral("bootloader"));
+    powered = new QCheckBox(QStringLiteral("Powered"));
+    powered->setObjectName(QStringLiteral("powered"));
+    powered->setChecked(true);
+    form->addRow(QStringLiteral("Model:"), model);
+    form->addRow(QStringLiteral("Count:"), count);
+    form->addRow(bootloader);
+    form->addRow(powered);
+    connect(model, qOverload<int>(&QComboBox::currentIndexChanged), this, &SimControlWindow::applyDrivers);
+    connect(count, qOverload<int>(&QSpinBox::valueChanged), this, &SimControlWindow::applyDrivers);
+    connect(bootloader, &QCheckBox::toggled, this, &SimControlWindow::applyDrivers);
+    connect(powered, &QCheckBox::toggled, this, [this](bool on) { tool.setPower(on); });
+    return box;
+}
+
+void SimControlWindow::applyDrivers() {
+    // New drivers come with their factory settings and powered; keep the power as shown.
+    tool.setDrivers(SimModel(model->currentIndex()), count->value(), bootloader->isChecked());
+    if (!powered->isChecked()) tool.setPower(false);
+}
+
+QWidget* SimControlWindow::buildFaultsGroup() {
+    auto* box = new QGroupBox(QStringLiteral("Faults"));
+    auto* form = new QFormLayout(box);
+    fault = new QComboBox;
+    fault->setObjectName(QStringLiteral("fault"));
+    const QList<QPair<QString, SimFault>> kinds{
+        {QStringLiteral("No answer"), SimFault::Silent},
+        {QStringLiteral("Wrong first byte"), SimFault::WrongFirstByte},
+        {QStringLiteral("Late answer"), SimFault::Late},
+        {QStringLiteral("Split answer"), SimFault::Split},
+        {QStringLiteral("Garbage"), SimFault::Garbage},
+        {QStringLiteral("First byte only"), SimFault::Short},
+        {QStringLiteral("Unplug on the frame"), SimFault::Unplug},
+    };
+    for (const auto& k : kinds)
+        fault->addItem(k.first, int(k.second));
+    faultDelay = new QSpinBox;
+    faultDelay->setObjectName(QStringLiteral("faultDelay"));
+    faultDelay->setRange(0, 5000);
+    faultDelay->setValue(150);
+    faultDelay->setSuffix(QStringLiteral(" ms"));
+    faultDelay->setToolTip(QStringLiteral("How late a late answer, or the rest of a split one, comes"));
+    auto* buttons = new QHBoxLayout;
+    auto* once = new QPushButton(QStringLiteral("Next frame"));
+    auto* always = new QPushButton(QStringLiteral("Always"));
+    auto* off = new QPushButton(QStringLiteral("Off"));
+    buttons->addWidget(once);
+    buttons->addWidget(always);
+    buttons->addWidget(off);
+    form->addRow(QStringLiteral("Kind:"), fault);
+    form->addRow(QStringLiteral("Delay:"), faultDelay);
+    form->addRow(buttons);
+    connect(once, &QPushButton::clicked, this, [this] { armFault(1); });
+    connect(always, &QPushButton::clicked, this, [this] { armFault(-1); });
+    connect(off, &QPushButton::clicked, this, [this] { tool.clearFaults(); });
+    return box;
+}
+
+void SimControlWindow::armFault(int times) {
+    tool.injectFault(SimFault(fault->currentData().toInt()), times, {}, faultDelay->value());
+}
+
+QWidget* SimControlWindow::buildWireGroup() {
+    auto* box = new QGroupBox(QStringLiteral("On the wire"));
+    auto* layout = new QVBoxLayout(box);
+    wire = new QPlainTextEdit;
+    wire->setObjectName(QStringLiteral("wire"));
+    wire->setReadOnly(true);
+    wire->setMaximumBlockCount(5000);
+    wire->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    wire->setMinimumWidth(420);
+    auto* clear = new QPushButton(QStringLiteral("Clear"));
+    connect(clear, &QPushButton::clicked, wire, &QPlainTextEdit::clear);
+    layout->addWidget(wire);
+    layout->addWidget(clear, 0, Qt::AlignRight);
+    return box;
+}
+
+void SimControlWindow::showRecord(const SimRecord& r) {
+    const QString direction = r.fromHost ? QStringLiteral("PC -> ") : QStringLiteral("   <- ");
+    wire->appendPlainText(QStringLiteral("%1 s  %2  %3%4")
+                              .arg(double(r.atUs) / 1e6, 9, 'f', 3)
+                              .arg(r.port, -8)
+                              .arg(direction, hex(r.bytes)));
+    // A fault can pull the tool out on its own; show what the tool is now.
+    const QSignalBlocker block(plugged);
+    plugged->setChecked(tool.toolPlugged());
+}

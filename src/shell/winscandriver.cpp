@@ -1,0 +1,213 @@
+#include "winscandriver.h"
+
+#include "frames.h"
+#include "logline.h"
+#include "productindex.h"
+#include "resources.h"
+#include "serialport.h"
+#include "style.h"
+#include "timing.h"
+#include "ui_ScanForDrivers_ui.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QThread>
+
+namespace {
+const QString ButtonDetect = QStringLiteral("Detect");
+const QString ButtonDetecting = QStringLiteral("Detecting...");
+const QString ButtonOK = QStringLiteral("OK");
+const QString TagProductIndex = QStringLiteral("ReadProductIndex");
+const QString TagBootloaderCheck = QStringLiteral("CheckBootloaderMode");
+} // namespace
+
+WinScanDriver::WinScanDriver(SerialPort& port, QWidget* parent)
+    : QDialog(parent)
+    , uiScanDriverType(std::make_unique<Ui_DialogScanForDrivers>())
+    , DriverType(DriverNotDetected)
+    , CurrentSerial(port)
+    , endOfRun([] { QCoreApplication::exit(0); }) {
+    initResources();
+    uiScanDriverType->setupUi(this);
+    setStyleSheet(commonStyleSheet());
+    InitUI();
+    connect(uiScanDriverType->checkBoxCommWay, &QCheckBox::stateChanged, this,
+            &WinScanDriver::slot_checkboxCommway);
+    connect(uiScanDriverType->ButtonDriverType, &QPushButton::released, this,
+            &WinScanDriver::slot_DetectDriverState);
+}
+
+WinScanDriver::~WinScanDriver() = default;
+
+void WinScanDriver::InitUI() {
+    Ui_DialogScanForDrivers& ui = *uiScanDriverType;
+    ui.ComBoxDriverType->setEnabled(false);
+    ui.btnStateToolConnected->setEnabled(false);
+    ui.btnStateDriverConnected->setEnabled(false);
+    ui.btnStateDriverType->setEnabled(false);
+    ui.ButtonDriverType->setEnabled(false);
+    ui.textBrowserLog->clear();
+    DriverType = DriverNotDetected;
+    ui.ButtonDriverType->setText(ui.checkBoxCommWay->isChecked() ? ButtonOK : ButtonDetect);
+}
+
+void WinScanDriver::DisplayInfo(const QString& msg) {
+    // Inserted as plain text: a port name is never taken for markup.
+    QTextBrowser* log = uiScanDriverType->textBrowserLog;
+    QTextCursor cursor(log->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!log->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(logLine(QTime::currentTime(), msg));
+    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+}
+
+void WinScanDriver::logPort(const QString& name, const QString& text) {
+    DisplayInfo(QStringLiteral("Port: ") + name + QLatin1Char(' ') + text);
+}
+
+void WinScanDriver::ScanToolConnected() {
+    if (!CurrentSerial.isWatcherRunning()) {
+        DisplayInfo(QStringLiteral("Serial scan thread has been closed."));
+        return;
+    }
+    DisplayInfo(QStringLiteral("Start scan all connected ports."));
+    const QStringList names = CurrentSerial.listedPorts();
+    for (const QString& name : names) {
+        DisplayInfo(QStringLiteral("Start detect port: ") + name);
+        // A port that cannot be opened or written is passed over without another line.
+        if (!CurrentSerial.openPort(name) || !CurrentSerial.discardInput() ||
+            !CurrentSerial.writeDirect(frames::CMDCheckTool()))
+            continue;
+        QThread::msleep(timing().toolAnswerWaitMs);
+        const QByteArray answer = CurrentSerial.readArrived();
+        if (answer.isEmpty()) {
+            logPort(name, QStringLiteral("response time out."));
+            CurrentSerial.closePort();
+        } else if (quint8(answer.at(0)) == 1) {
+            logPort(name, QStringLiteral("has been detected successfully"));
+            uiScanDriverType->btnStateToolConnected->setEnabled(true);
+            uiScanDriverType->ButtonDriverType->setEnabled(true);
+            DisplayInfo(QStringLiteral("Please detect the driver state firstly."));
+            return;
+        } else {
+            logPort(name, QStringLiteral("response error."));
+            CurrentSerial.closePort();
+        }
+    }
+    DisplayInfo(QStringLiteral("Can not find the tool."));
+}
+
+void WinScanDriver::slot_DetectDriverState() {
+    if (uiScanDriverType->ButtonDriverType->text() != ButtonDetect) return;
+    uiScanDriverType->ButtonDriverType->setText(ButtonDetecting);
+    uiScanDriverType->ButtonDriverType->setEnabled(false);
+    ScanDriverState();
+}
+
+void WinScanDriver::ScanDriverState() {
+    DisplayInfo(QStringLiteral("Start check if the driver has been connected."));
+    uiScanDriverType->btnStateDriverConnected->setEnabled(false);
+    uiScanDriverType->btnStateDriverType->setEnabled(false);
+    DriverType = DriverNotDetected;
+
+    // One detection at a time: a new one replaces whatever is left of the one before.
+    if (detection) detection->cancel();
+    auto retry = [this](int state) { logRetry(state); };
+    QVector<Operation::Step> steps{
+        {TagProductIndex, frames::CMDReadProductIndex, 10, retry,
+         [this](const QByteArray& ack) { return productIndexRead(ack); },
+         [this] { return productIndexFailed(); }},
+        {TagBootloaderCheck, frames::CMDCheckBootloaderMode, 10, retry,
+         [this](const QByteArray&) { return bootloaderFound(); }, [this] { return bootloaderCheckFailed(); }},
+    };
+    detection = new Operation(CurrentSerial, CMDType, std::move(steps), this);
+    detection->start();
+}
+
+void WinScanDriver::logRetry(int state) {
+    if (state == OPStateRetryPending)
+        DisplayInfo(QStringLiteral("First reading failed. And wait 3s to try again."));
+    else if (state == OPStateRetrying)
+        DisplayInfo(QStringLiteral("Try reading again."));
+}
+
+Operation::Next WinScanDriver::productIndexRead(const QByteArray& ack) {
+    const std::optional<ProductDecoding> decoded = decodeProductIndex(ack);
+    if (!decoded) return Operation::Next::fail();
+    Ui_DialogScanForDrivers& ui = *uiScanDriverType;
+    ui.ButtonDriverType->setText(ButtonOK);
+    DriverType = decoded->driverType;
+    for (const QString& line : decoded->log)
+        DisplayInfo(line);
+    ui.ComBoxDriverType->setCurrentIndex(decoded->comboIndex);
+    ui.btnStateDriverConnected->setEnabled(true);
+    ui.btnStateDriverType->setEnabled(true);
+    ui.ComBoxDriverType->setEnabled(true);
+    ui.ButtonDriverType->setEnabled(true);
+    return Operation::Next::finish();
+}
+
+Operation::Next WinScanDriver::productIndexFailed() {
+    DisplayInfo(QStringLiteral("All drivers are not in normal mode."));
+    DisplayInfo(QStringLiteral("Start to check if the driver is in updating mode."));
+    return Operation::Next::step(1);
+}
+
+Operation::Next WinScanDriver::bootloaderFound() {
+    Ui_DialogScanForDrivers& ui = *uiScanDriverType;
+    DriverType = DriverInBootloader;
+    DisplayInfo(QStringLiteral("The driver is in update mode."));
+    ui.btnStateDriverConnected->setEnabled(true);
+    ui.ComBoxDriverType->setCurrentIndex(ModelIndexTX3);
+    ui.ComBoxDriverType->setEnabled(true);
+    ui.ButtonDriverType->setEnabled(true);
+    ui.ButtonDriverType->setText(ButtonOK);
+    return Operation::Next::finish();
+}
+
+Operation::Next WinScanDriver::bootloaderCheckFailed() {
+    Ui_DialogScanForDrivers& ui = *uiScanDriverType;
+    DisplayInfo(QStringLiteral("Can not check the driver type."));
+    DisplayInfo(QStringLiteral("Please choose the driver manually."));
+    ui.ComBoxDriverType->setEnabled(true);
+    ui.ButtonDriverType->setEnabled(true);
+    ui.ButtonDriverType->setText(ButtonOK);
+    return Operation::Next::finish();
+}
+
+void WinScanDriver::slot_checkboxCommway(int state) {
+    Ui_DialogScanForDrivers& ui = *uiScanDriverType;
+    if (state == Qt::Unchecked) {
+        ui.ButtonDriverType->setText(ButtonDetect);
+        ui.ComBoxDriverType->setEnabled(false);
+        DisplayInfo(QStringLiteral("Please detect the driver state firstly."));
+    } else {
+        ui.ButtonDriverType->setText(ButtonOK);
+        ui.ComBoxDriverType->setEnabled(true);
+        DisplayInfo(QStringLiteral("Configure the GUI into broadcast way."));
+        DisplayInfo(QStringLiteral("Please choose the driver type manually."));
+    }
+}
+
+void WinScanDriver::slotToolDisconnect(bool) {
+    show();
+    // A detection still waiting on the lost tool must not touch the fresh dialog.
+    if (detection) detection->cancel();
+    InitUI();
+    logPort(CurrentSerial.portName(), QStringLiteral("has been removed."));
+    CurrentSerial.closePort();
+    QThread::msleep(timing().rescanPauseMs);
+    ScanToolConnected();
+}
+
+void WinScanDriver::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit SigCloseWin(true);
+    endOfRun();
+}
+
+void WinScanDriver::reject() {
+    close();
+}

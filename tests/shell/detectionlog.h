@@ -1,0 +1,65 @@
+#pragma once
+
+#include "mainwin.h"
+#include "serialport.h"
+#include "simtool.h"
+#include "timing.h"
+#include "ui_ScanForDrivers_ui.h"
+#include "winscandriver.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// The detection log as the user reads it, one message per line, time stamps taken off. A line
+// without a well-formed time stamp comes back marked, so that comparisons show it.
+inline QStringList logMessages(const WinScanDriver& dialog) {
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (.*)$"));
+    const QString text = dialog.uiScanDriverType->textBrowserLog->toPlainText();
+    QStringList messages;
+    if (text.isEmpty()) return messages;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = stamp.match(line);
+        messages << (m.hasMatch() ? m.captured(1) : QStringLiteral("<no time stamp> ") + line);
+    }
+    return messages;
+}
+
+// The lines logged after the last occurrence of `marker` (all lines when it is absent).
+inline QStringList logAfter(const WinScanDriver& dialog, const QString& marker) {
+    const QStringList all = logMessages(dialog);
+    const int at = all.lastIndexOf(marker);
+    return at < 0 ? all : QStringList(all.mid(at + 1));
+}
+
+// Shortened timing for the shell's tests. The start-up pause keeps a wide margin over the
+// watcher's first poll, so that the first scan always sees the listed ports.
+inline Timing shellTiming() {
+    Timing t = Timing().scaledDown(10);
+    t.startupPauseMs = 300;
+    return t;
+}
+
+// The program on the simulated tool: the back window built as at start-up. The dialog's end of
+// the run is recorded instead of ending the test.
+struct SimProgram {
+    // `setUp` prepares the tool further before the program starts.
+    explicit SimProgram(const QList<SimTool::Port>& ports, bool plugged = true,
+                        const std::function<void(SimTool&)>& setUp = {}) {
+        tool.setPorts(ports);
+        tool.setToolPlugged(plugged);
+        if (setUp) setUp(tool);
+        back = std::make_unique<MainWin>(simBackend(tool));
+        dialog().setEndOfRun([this] { ++endsOfRun; });
+    }
+    WinScanDriver& dialog() { return back->scanWin(); }
+    Ui_DialogScanForDrivers& ui() { return *back->scanWin().uiScanDriverType; }
+    SerialPort& link() { return back->serialPort(); }
+
+    SimTool tool; // outlives the link built on it
+    std::unique_ptr<MainWin> back;
+    int endsOfRun = 0;
+};
+
+inline const QString ToolFound = QStringLiteral("Please detect the driver state firstly.");

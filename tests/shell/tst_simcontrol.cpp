@@ -1,0 +1,133 @@
+#include "frames.h"
+#include "serialport.h"
+#include "simcontrolwindow.h"
+#include "simtool.h"
+#include "testsupport.h"
+#include "timing.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace frames;
+
+namespace {
+QPushButton* button(QWidget& w, const QString& text) {
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+} // namespace
+
+// The demo's control panel: each control acts on the simulated tool, and the wire log shows
+// what the link thread exchanged.
+class TestSimControl : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void wireLogShowsFramesAndAnswers();
+    void plugAndUnplug();
+    void driversOnTheLine();
+    void faults();
+
+private:
+    std::unique_ptr<SimTool> tool;
+    std::unique_ptr<SimControlWindow> panel;
+    std::unique_ptr<SerialPort> link;
+};
+
+void TestSimControl::init() {
+    setTiming(Timing().scaledDown(10));
+    tool = std::make_unique<SimTool>();
+    panel = std::make_unique<SimControlWindow>(*tool);
+    link = std::make_unique<SerialPort>(simBackend(*tool));
+    QVERIFY(link->openPort("ttyUSB0"));
+}
+
+void TestSimControl::cleanup() {
+    link.reset();
+    panel.reset();
+    tool.reset();
+    setTiming(Timing());
+}
+
+void TestSimControl::wireLogShowsFramesAndAnswers() {
+    auto* wire = panel->findChild<QPlainTextEdit*>("wire");
+    QVERIFY(wire);
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 0, 166}));
+    QTRY_COMPARE(wire->blockCount(), 2);
+    const QStringList lines = wire->toPlainText().split('\n');
+    QVERIFY2(QRegularExpression("^ +\\d+\\.\\d{3} s  ttyUSB0   PC -> FA 07 15 36 10 00 5C$")
+                 .match(lines[0])
+                 .hasMatch(),
+             qPrintable(lines[0]));
+    QVERIFY2(QRegularExpression("^ +\\d+\\.\\d{3} s  ttyUSB0      <- 01 00 A6$").match(lines[1]).hasMatch(),
+             qPrintable(lines[1]));
+    button(*panel, "Clear")->click();
+    QVERIFY(wire->toPlainText().isEmpty());
+}
+
+void TestSimControl::plugAndUnplug() {
+    auto* plugged = panel->findChild<QCheckBox*>("plugged");
+    QVERIFY(plugged->isChecked());
+    plugged->click();
+    QVERIFY(!tool->toolPlugged());
+    QVERIFY(!tool->listPorts().contains("ttyUSB0"));
+    plugged->click();
+    QVERIFY(tool->toolPlugged());
+
+    // A fault that pulls the tool out shows in the panel too.
+    tool->injectFault(SimFault::Unplug, 1);
+    QVERIFY(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 5).isEmpty());
+    QTRY_VERIFY(!plugged->isChecked());
+}
+
+void TestSimControl::driversOnTheLine() {
+    panel->findChild<QComboBox*>("model")->setCurrentIndex(1);
+    panel->findChild<QSpinBox*>("count")->setValue(3);
+    QCOMPARE(tool->driverCount(), 3);
+    QCOMPARE(tool->driver(2).model, SimModel::TX2);
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 23, 141}));
+
+    panel->findChild<QCheckBox*>("powered")->click();
+    QVERIFY(!tool->driver(0).powered);
+    QVERIFY(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 5).isEmpty());
+    // New drivers keep the power as the panel shows it.
+    panel->findChild<QCheckBox*>("bootloader")->click();
+    QVERIFY(tool->driver(0).bootloader);
+    QVERIFY(!tool->driver(0).powered);
+    panel->findChild<QCheckBox*>("powered")->click();
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDCheckBootloaderMode(), 10), bytes({1}));
+}
+
+void TestSimControl::faults() {
+    auto* kind = panel->findChild<QComboBox*>("fault");
+    kind->setCurrentIndex(kind->findText("Garbage"));
+    button(*panel, "Next frame")->click();
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({0xA5, 0x5A, 0xFF}));
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 0, 166}));
+
+    kind->setCurrentIndex(kind->findText("Wrong first byte"));
+    button(*panel, "Always")->click();
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({0, 0, 166}));
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({0, 0, 166}));
+    button(*panel, "Off")->click();
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 0, 166}));
+
+    // A late answer comes after the delay set in the panel.
+    kind->setCurrentIndex(kind->findText("Late answer"));
+    auto* delay = panel->findChild<QSpinBox*>("faultDelay");
+    delay->setValue(0);
+    button(*panel, "Next frame")->click();
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 0, 166}));
+    delay->setValue(300);
+    button(*panel, "Next frame")->click();
+    QVERIFY(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10).isEmpty());
+}
+
+QTEST_MAIN(TestSimControl)
+#include "tst_simcontrol.moc"
