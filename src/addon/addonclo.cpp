@@ -144,9 +144,7 @@ void AddonFunctionsWin::switchCLO(bool on) {
     c.startText = on ? QStringLiteral("Enable CLO.") : QStringLiteral("Disable CLO.");
     c.group = {ui->btnCLOEnable, ui->btnCLODisable};
     c.steps << Exchange{on ? QStringLiteral("EnableCLO") : QStringLiteral("DisableCLO"),
-                        [on] { return frames::CMDCLOEnable(on); },
-                        CloWait,
-                        {}};
+                        [on] { return frames::CMDCLOEnable(on); }, CloWait, nullptr};
     // After success only the button for the other state is usable; after a failure the
     // earlier state is taken to hold still.
     c.succeeded = [this, on] {

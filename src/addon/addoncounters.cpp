@@ -28,9 +28,8 @@ void AddonFunctionsWin::counterOperation(bool clear) {
         // Tags and rows count from 1: row n + 1 holds channel number n.
         if (clear) {
             c.steps << Exchange{QStringLiteral("WriteCLOCurrentTime%1").arg(channel + 1),
-                                [channel] { return frames::CMDWriteCLOCurrenTime(channel, 0); },
-                                CounterWait,
-                                {}};
+                                [channel] { return frames::CMDWriteCLOCurrenTime(channel, 0); }, CounterWait,
+                                nullptr};
         } else {
             c.steps << Exchange{QStringLiteral("ReadCLOCurrentTime%1").arg(channel + 1),
                                 [channel] { return frames::CMDReadCLOCurrentTime(channel); }, CounterWait,

@@ -58,18 +58,16 @@ void AddonFunctionsWin::InitUI() {
 
     if (GUIType == guitype::TwoChannel) {
         // The driver's second channel is channel number 2: it shows in the third row.
-        for (QWidget* w : {static_cast<QWidget*>(ui->lineEditCLOCurrentTimes2),
-                           static_cast<QWidget*>(ui->label_71), static_cast<QWidget*>(ui->label_75)})
+        for (QWidget* w : QVector<QWidget*>{ui->lineEditCLOCurrentTimes2, ui->label_71, ui->label_75})
             w->hide();
         ui->label_73->setText(QStringLiteral("CH2 current time"));
     } else if (GUIType == guitype::SingleChannel) {
-        for (QWidget* w : {static_cast<QWidget*>(ui->lineEditCLOCurrentTimes2),
-                           static_cast<QWidget*>(ui->lineEditCLOCurrentTimes3),
-                           static_cast<QWidget*>(ui->label_71), static_cast<QWidget*>(ui->label_73),
-                           static_cast<QWidget*>(ui->label_75), static_cast<QWidget*>(ui->label_78)})
+        for (QWidget* w : QVector<QWidget*>{ui->lineEditCLOCurrentTimes2, ui->lineEditCLOCurrentTimes3,
+                                            ui->label_71, ui->label_73, ui->label_75, ui->label_78})
             w->hide();
     }
 
+    // Broadcast mode reads nothing: its Read buttons are disabled here and stay so.
     for (QWidget* button : readButtons)
         setUsable(button, true);
 }

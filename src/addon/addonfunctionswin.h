@@ -63,12 +63,15 @@ private:
         Unusable, // the answer lacks the value: the step failed
     };
 
+    // What a step does with its acknowledgement.
+    using Apply = std::function<Applied(const QByteArray& ack)>;
+
     // One exchange of an operation.
     struct Exchange {
         QString tag;
         std::function<QByteArray()> frame;
         int wait = 10;
-        std::function<Applied(const QByteArray& ack)> apply; // none: byte 0 alone decides
+        Apply apply; // none: byte 0 alone decides
     };
 
     // One operation of the dialog: its status text, the widgets it disables while it runs, its
@@ -83,7 +86,6 @@ private:
         std::function<void()> failed;
     };
 
-    using Apply = std::function<Applied(const QByteArray& ack)>;
     // The acknowledgement handlers most steps share: show byte 1 of the answer (a short
     // answer fails the step), or enable the widget whose value was written.
     static Apply readsByte(std::function<void(int value)> show);

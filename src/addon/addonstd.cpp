@@ -79,17 +79,11 @@ void AddonFunctionsWin::slot_WriteSTDMode() {
     c.pauseBeforeFirst = true;
     c.pauseAfterLast = true;
     c.steps << Exchange{QStringLiteral("WriteSTDEnable"),
-                        [mode] { return frames::CMDSTDEnable(stdEnabled(mode)); },
-                        StdWriteWait,
-                        {}};
+                        [mode] { return frames::CMDSTDEnable(stdEnabled(mode)); }, StdWriteWait, nullptr};
     c.steps << Exchange{QStringLiteral("WriteSTDMode"),
-                        [mode] { return frames::CMDSTDMode(stdDriverMode(mode)); },
-                        StdWriteWait,
-                        {}};
-    c.steps << Exchange{QStringLiteral("WriteSTDMid"),
-                        [m = shift.minutes] { return frames::CMDWriteMid(m); },
-                        StdWriteWait,
-                        {}};
+                        [mode] { return frames::CMDSTDMode(stdDriverMode(mode)); }, StdWriteWait, nullptr};
+    c.steps << Exchange{QStringLiteral("WriteSTDMid"), [m = shift.minutes] { return frames::CMDWriteMid(m); },
+                        StdWriteWait, nullptr};
     auto end = [this](const QString& text) {
         setStatus(text);
         setUsable(ui->btnReadSTDMode, true);

@@ -110,10 +110,11 @@ void LinkWorker::startExchange(ExchangeId id, const QByteArray& frame, int waitC
     report(id, 1, first);
     retryPending.insert(id);
     QTimer::singleShot(timing().retryPauseMs, Qt::PreciseTimer, this, [this, id, frame, waitCount, first] {
-        if (!retryPending.remove(id))
-            return; // abandoned
+        const bool abandoned = !retryPending.remove(id);
         report(id, 2, first);
-        const QByteArray second = attempt(frame, waitCount);
+        // The sender of an abandoned exchange wants no frame written for it any more: the
+        // retry is given up as a failed one, and the exchange ends as usual.
+        const QByteArray second = abandoned ? QByteArray() : attempt(frame, waitCount);
         if (ack::succeeded(second)) {
             report(id, 3, second);
             return;

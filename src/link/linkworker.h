@@ -43,7 +43,7 @@ public:
     QByteArray attempt(const QByteArray& frame, int waitCount);
     // Runs an acknowledged exchange: first attempt, and the retry after the pause if needed.
     void startExchange(ExchangeId id, const QByteArray& frame, int waitCount);
-    // The exchange's sender has gone: a retry still to come is not made, nor reported.
+    // The exchange's sender has gone: a retry still to come is not written (it counts as failed).
     void abandon(ExchangeId id);
 
 signals:

@@ -41,6 +41,8 @@ private slots:
     void twoGroupsAtOnceBothFinish();
     void shortAnswerFailsTheRead_data();
     void shortAnswerFailsTheRead();
+    void stepsArePaused_data();
+    void stepsArePaused();
 };
 
 void TestAddonWin::cleanup() {
@@ -395,6 +397,62 @@ void TestAddonWin::shortAnswerFailsTheRead() {
                           : qobject_cast<QComboBox*>(w)      ? qobject_cast<QComboBox*>(w)->currentText()
                                                              : qobject_cast<QLineEdit*>(w)->text();
     QCOMPARE(shown, before);
+}
+
+void TestAddonWin::stepsArePaused_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("pauseBeforeFirst");
+    QTest::addColumn<bool>("pauseAfterLast");
+    QTest::newRow("CLO read") << "btnReadCLO"
+                              << "Read CLO info successfully." << 16 << false << false;
+    QTest::newRow("CLO write") << "btnWriteCLO"
+                               << "Write CLO info successfully." << 16 << true << false;
+    QTest::newRow("counter read") << "btnReadCLOCurrentTime_2"
+                                  << "Read CLO current time successfully." << 3 << false << false;
+    QTest::newRow("counter clear") << "btnWriteCLOCurrentTime"
+                                   << "Write CLO current time successfully." << 3 << false << false;
+    QTest::newRow("STD mode read") << "btnReadSTDMode"
+                                   << "Read STD mode successfully." << 3 << false << false;
+    QTest::newRow("STD mode write") << "btnWriteSTDMode"
+                                    << "Write STD mode successfully." << 3 << true << true;
+    QTest::newRow("STD schedule read") << "btnReadSTD"
+                                       << "Read STD parameters successfully." << 15 << false << false;
+    QTest::newRow("STD schedule write") << "btnWriteSTD"
+                                        << "Write STD parameters successfully." << 15 << false << false;
+}
+
+void TestAddonWin::stepsArePaused() {
+    QFETCH(QString, button);
+    QFETCH(QString, done);
+    QFETCH(int, frames);
+    QFETCH(bool, pauseBeforeFirst);
+    QFETCH(bool, pauseAfterLast);
+    AddonRig rig;
+    rig.tool.setParam(ParamStdSwitch, 0, 0, 1);
+    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("STD") ? 1 : 0);
+    const qint64 pauseUs = qint64(timing().stepPauseMs) * 1000;
+    const qint64 reportUs = qint64(timing().reportDelayMs) * 1000;
+
+    const qint64 clickedUs = rig.tool.nowUs();
+    rig.click(qPrintable(button));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), done, OperationTimeoutMs);
+    const qint64 doneUs = rig.tool.nowUs();
+
+    QList<SimRecord> sent, answers;
+    for (const SimRecord& r : rig.tool.records())
+        (r.fromHost ? sent : answers) << r;
+    QCOMPARE(sent.size(), frames);
+    QCOMPARE(answers.size(), frames);
+    // Each next frame waits for the answer's report and the step pause.
+    for (int i = 1; i < sent.size(); ++i)
+        QVERIFY2(sent[i].atUs - answers[i - 1].atUs >= reportUs + pauseUs,
+                 qPrintable(QStringLiteral("frame %1 came %2 us after the answer before it")
+                                .arg(i + 1)
+                                .arg(sent[i].atUs - answers[i - 1].atUs)));
+    if (pauseBeforeFirst) QVERIFY(sent.first().atUs - clickedUs >= pauseUs);
+    if (pauseAfterLast) QVERIFY(doneUs - answers.last().atUs >= reportUs + pauseUs);
 }
 
 QTEST_MAIN(TestAddonWin)
