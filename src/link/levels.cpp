@@ -1,7 +1,5 @@
 #include "levels.h"
 
-namespace {
-// numerator / denominator rounded to the nearest integer, a half to the even one; both positive.
 int roundHalfEven(int numerator, int denominator) {
     const int q = numerator / denominator;
     const int twiceRest = 2 * (numerator % denominator);
@@ -9,7 +7,6 @@ int roundHalfEven(int numerator, int denominator) {
         return q + 1;
     return q;
 }
-} // namespace
 
 int percentToLevel(int percent) { return roundHalfEven(percent * 255, 100); }
 

@@ -8,3 +8,7 @@ int percentToLevel(int percent);
 
 // level x 100 / 255, rounded to the nearest integer (no halves occur).
 int levelToPercent(int level);
+
+// numerator / denominator rounded to the nearest integer, a half to the even one; both
+// non-negative. The driver's stepped values (levels, time units) all round this way.
+int roundHalfEven(int numerator, int denominator);

@@ -108,9 +108,13 @@ void LinkWorker::startExchange(ExchangeId id, const QByteArray& frame, int waitC
         return;
     }
     report(id, 1, first);
+    retryPending.insert(id);
     QTimer::singleShot(timing().retryPauseMs, Qt::PreciseTimer, this, [this, id, frame, waitCount, first] {
+        const bool abandoned = !retryPending.remove(id);
         report(id, 2, first);
-        const QByteArray second = attempt(frame, waitCount);
+        // The sender of an abandoned exchange wants no frame written for it any more: the
+        // retry is given up as a failed one, and the exchange ends as usual.
+        const QByteArray second = abandoned ? QByteArray() : attempt(frame, waitCount);
         if (ack::succeeded(second)) {
             report(id, 3, second);
             return;
@@ -119,3 +123,5 @@ void LinkWorker::startExchange(ExchangeId id, const QByteArray& frame, int waitC
                            [this, id, second] { report(id, 4, second); });
     });
 }
+
+void LinkWorker::abandon(ExchangeId id) { retryPending.remove(id); }

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 
 using ExchangeId = quint64;
 
@@ -42,6 +43,8 @@ public:
     QByteArray attempt(const QByteArray& frame, int waitCount);
     // Runs an acknowledged exchange: first attempt, and the retry after the pause if needed.
     void startExchange(ExchangeId id, const QByteArray& frame, int waitCount);
+    // The exchange's sender has gone: a retry still to come is not written (it counts as failed).
+    void abandon(ExchangeId id);
 
 signals:
     // A state the exchange reached, with the bytes of that exchange and the steady-clock time
@@ -57,4 +60,5 @@ private:
     std::unique_ptr<SerialDevice> device;
     PortStatus& status;
     QString name; // the port in use: the last one opened
+    QSet<ExchangeId> retryPending; // exchanges waiting out the pause before their retry
 };

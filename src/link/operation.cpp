@@ -17,6 +17,8 @@ void Operation::start(int first, int pauseMs) {
 
 void Operation::cancel() {
     running = false;
+    if (exchange)
+        link.abandonExchange(exchange); // nor the retry of the frame in flight
     exchange = 0;
     disconnect(&link, nullptr, this, nullptr);
     deleteLater();

@@ -76,6 +76,11 @@ ExchangeId SerialPort::SerialWrite(const QByteArray& data, int waittime) {
     return id;
 }
 
+void SerialPort::abandonExchange(ExchangeId id) {
+    QMetaObject::invokeMethod(
+        worker, [w = worker, id] { w->abandon(id); }, Qt::QueuedConnection);
+}
+
 QByteArray SerialPort::SerialWriteWithoutRetry(const QByteArray& data, int waittime) {
     return onLink([&] { return worker->attempt(data, waittime); });
 }

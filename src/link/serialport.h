@@ -46,6 +46,10 @@ public:
     // Starts an acknowledged exchange and returns at once. The states arrive on SigOPState and
     // SigExchangeState, each 100 ms after the link reached it, in the user-interface thread.
     ExchangeId SerialWrite(const QByteArray& data, int waittime);
+    // Gives up an exchange whose sender has stopped: a retry it has still to make is not
+    // written, and counts as failed, so the exchange still ends with its usual states (1, 2, 4).
+    // An exchange that has ended, or got its answer, is not affected.
+    void abandonExchange(ExchangeId id);
 
     // The synchronous exchange: one attempt, no retry, no signal; returns the acknowledgement,
     // possibly empty.

@@ -58,6 +58,7 @@ private slots:
     void retryThenAcknowledged_data();
     void retryThenAcknowledged();
     void failsAfterRetry();
+    void abandonedExchangeWritesNoRetry();
     void neverAnsweringToolAtRealTiming();
     void lateBytesAreDiscardedByTheNextAttempt();
     void splitAnswerEndsAtTheFirstBytes();
@@ -124,6 +125,24 @@ void TestSerialPort::failsAfterRetry() {
     QCOMPARE(rec.states(), QList<int>({1, 2, 4}));
     QCOMPARE(rec.reports[2].ackData, bytes({0}));
     QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDWriteAddrMode(1), CMDWriteAddrMode(1)}));
+}
+
+void TestSerialPort::abandonedExchangeWritesNoRetry() {
+    tool->injectFault(SimFault::WrongFirstByte);
+    Recorder rec(*port);
+    const ExchangeId id = port->SerialWrite(CMDWriteAddrMode(1), 5);
+    QTRY_COMPARE(rec.statesOf(id), QList<int>({1}));
+    port->abandonExchange(id);
+    QTRY_VERIFY(rec.ended(id));
+    // The states run out as for a failed retry, but the frame went once.
+    QCOMPARE(rec.statesOf(id), QList<int>({1, 2, 4}));
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDWriteAddrMode(1)}));
+    // Abandoning an exchange that has ended changes nothing.
+    tool->clearFaults();
+    const ExchangeId done = port->SerialWrite(CMDWriteAddrMode(0), 5);
+    QTRY_VERIFY(rec.ended(done));
+    port->abandonExchange(done);
+    QCOMPARE(rec.statesOf(done), QList<int>({3}));
 }
 
 void TestSerialPort::neverAnsweringToolAtRealTiming() {

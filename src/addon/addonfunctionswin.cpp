@@ -1,0 +1,199 @@
+#include "addonfunctionswin.h"
+
+#include "ack.h"
+#include "addonvalues.h"
+#include "prompts.h"
+#include "resources.h"
+#include "serialport.h"
+#include "style.h"
+#include "timing.h"
+#include "ui_ExtraFunctions.h"
+
+#include <QTimer>
+
+namespace {
+constexpr int Broadcast = 1;
+} // namespace
+
+AddonFunctionsWin::AddonFunctionsWin(SerialPort& serialport, int type, int commway, QWidget* parent)
+    : QDialog(parent)
+    , CurrentSerial(serialport)
+    , GUIType(type)
+    , CommState(commway)
+    , ui(std::make_unique<Ui_Form>()) {
+    initResources();
+    ui->setupUi(this);
+    setStyleSheet(commonStyleSheet());
+
+    cloHour = {ui->spinBoxCLOHour1, ui->spinBoxCLOHour2, ui->spinBoxCLOHour3, ui->spinBoxCLOHour4,
+               ui->spinBoxCLOHour5, ui->spinBoxCLOHour6, ui->spinBoxCLOHour7, ui->spinBoxCLOHour8};
+    cloPercent = {ui->spinBoxCLOPercent1, ui->spinBoxCLOPercent2, ui->spinBoxCLOPercent3,
+                  ui->spinBoxCLOPercent4, ui->spinBoxCLOPercent5, ui->spinBoxCLOPercent6,
+                  ui->spinBoxCLOPercent7, ui->spinBoxCLOPercent8};
+    counterField = {ui->lineEditCLOCurrentTimes1, ui->lineEditCLOCurrentTimes2, ui->lineEditCLOCurrentTimes3};
+    stdTime = {ui->timeEditSTDTime1, ui->timeEditSTDTime2, ui->timeEditSTDTime3, ui->timeEditSTDTime4,
+               ui->timeEditSTDTime5};
+    stdPercent = {ui->spinBoxSTDPercent1, ui->spinBoxSTDPercent2, ui->spinBoxSTDPercent3,
+                  ui->spinBoxSTDPercent4, ui->spinBoxSTDPercent5};
+    stdFade = {ui->spinBoxSTDFadeTime1, ui->spinBoxSTDFadeTime2, ui->spinBoxSTDFadeTime3,
+               ui->spinBoxSTDFadeTime4, ui->spinBoxSTDFadeTime5};
+    readButtons = {ui->btnReadCLO, ui->btnReadCLOCurrentTime_2, ui->btnReadSTDMode, ui->btnReadSTD};
+
+    InitUI();
+    CreatCLOChart();
+    CreatSTDChart();
+    SignalAndSlot();
+    setStatus(QStringLiteral("Add-on functions"));
+}
+
+AddonFunctionsWin::~AddonFunctionsWin() {
+    stopOperations(); // before the operations go with the children: their retries go too
+}
+
+void AddonFunctionsWin::InitUI() {
+    for (QLineEdit* field : counterField)
+        field->setReadOnly(false);
+    for (QSpinBox* box : cloPercent)
+        box->setMinimum(50);
+
+    if (GUIType == guitype::TwoChannel) {
+        // The driver's second channel is channel number 2: it shows in the third row.
+        for (QWidget* w : QVector<QWidget*>{ui->lineEditCLOCurrentTimes2, ui->label_71, ui->label_75})
+            w->hide();
+        ui->label_73->setText(QStringLiteral("CH2 current time"));
+    } else if (GUIType == guitype::SingleChannel) {
+        for (QWidget* w : QVector<QWidget*>{ui->lineEditCLOCurrentTimes2, ui->lineEditCLOCurrentTimes3,
+                                            ui->label_71, ui->label_73, ui->label_75, ui->label_78})
+            w->hide();
+    }
+
+    // Broadcast mode reads nothing: its Read buttons are disabled here and stay so.
+    for (QWidget* button : readButtons)
+        setUsable(button, true);
+}
+
+void AddonFunctionsWin::SignalAndSlot() {
+    ui->spinBoxCLOHour1->setEnabled(false);
+
+    connect(&CurrentSerial, &SerialPort::SigConnectedState, this, &AddonFunctionsWin::ToolDisconnected);
+    // However the dialog is closed, what it started stops with it.
+    connect(this, &QDialog::finished, this, &AddonFunctionsWin::stopOperations);
+
+    for (int i = 1; i < int(cloHour.size()); ++i)
+        connect(cloHour[i], qOverload<int>(&QSpinBox::valueChanged), this,
+                &AddonFunctionsWin::Slot_CLOParameterValueChanged);
+    for (QSpinBox* box : cloPercent)
+        connect(box, qOverload<int>(&QSpinBox::valueChanged), this,
+                &AddonFunctionsWin::Slot_CLOParameterValueChanged);
+    connect(ui->btnReadCLO, &QPushButton::released, this, &AddonFunctionsWin::slot_ReadCLO);
+    connect(ui->btnWriteCLO, &QPushButton::released, this, &AddonFunctionsWin::slot_WriteCLO);
+    connect(ui->btnReadCLOCurrentTime_2, &QPushButton::released, this,
+            &AddonFunctionsWin::slot_ReadCurrentTime);
+    connect(ui->btnWriteCLOCurrentTime, &QPushButton::released, this,
+            &AddonFunctionsWin::slot_WriteCLOCurrentTime);
+    connect(ui->btnCLOEnable, &QPushButton::released, this, &AddonFunctionsWin::slot_EnableCLO);
+    connect(ui->btnCLODisable, &QPushButton::released, this, &AddonFunctionsWin::slot_DisableCLO);
+
+    for (QTimeEdit* edit : stdTime)
+        connect(edit, &QTimeEdit::timeChanged, this, &AddonFunctionsWin::Slot_STDTimeChange);
+    for (QSpinBox* box : stdPercent)
+        connect(box, qOverload<int>(&QSpinBox::valueChanged), this, &AddonFunctionsWin::Slot_STDTimeChange);
+    connect(ui->ComBoxSTDMode, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &AddonFunctionsWin::SetSTDCurve);
+    connect(ui->btnReadSTDMode, &QPushButton::released, this, &AddonFunctionsWin::slot_ReadSTDMode);
+    connect(ui->btnWriteSTDMode, &QPushButton::released, this, &AddonFunctionsWin::slot_WriteSTDMode);
+    connect(ui->btnReadSTD, &QPushButton::released, this, &AddonFunctionsWin::slot_ReadSTDData);
+    connect(ui->btnWriteSTD, &QPushButton::released, this, &AddonFunctionsWin::slot_WriteSTDPara);
+}
+
+void AddonFunctionsWin::ToolDisconnected(bool state) {
+    if (state) return;
+    stopOperations();
+    close();
+}
+
+void AddonFunctionsWin::stopOperations() {
+    closing = true;
+    for (const QPointer<Operation>& op : qAsConst(operations))
+        if (op) op->cancel();
+    operations.clear();
+}
+
+void AddonFunctionsWin::setStatus(const QString& text) {
+    ui->LabelStatus->setText(text);
+}
+
+void AddonFunctionsWin::setUsable(QWidget* w, bool on) {
+    w->setEnabled(on && !(CommState == Broadcast && readButtons.contains(w)));
+}
+
+void AddonFunctionsWin::tipLater(const QString& text, std::function<void()> then) {
+    // A box runs an event loop of its own. Opened from a step's handler, it would run with the
+    // operation still on the stack, and closing the dialog meanwhile deletes that operation.
+    QTimer::singleShot(0, this, [this, text, then] {
+        if (closing) return;
+        QPointer<AddonFunctionsWin> self(this);
+        Prompts::current().information(this, QString::fromLatin1(TipTitle), text);
+        if (self && !closing && then) then();
+    });
+}
+
+void AddonFunctionsWin::run(Chain chain) {
+    if (closing) return;
+    setStatus(chain.startText);
+    for (QWidget* w : qAsConst(chain.group))
+        w->setEnabled(false);
+
+    const int pause = timing().stepPauseMs;
+    const int lastPause = chain.pauseAfterLast ? pause : 0;
+    const int count = chain.steps.size();
+    auto succeeded = std::make_shared<bool>(false);
+    QVector<Operation::Step> steps;
+    for (int i = 0; i < count; ++i) {
+        const Exchange& e = chain.steps.at(i);
+        Operation::Step s;
+        s.tag = e.tag;
+        s.frame = e.frame;
+        s.wait = e.wait;
+        s.onAcked = [apply = e.apply, i, count, pause, lastPause, succeeded](const QByteArray& ack) {
+            const Applied applied = apply ? apply(ack) : Applied::Continue;
+            if (applied == Applied::Unusable) return Operation::Next::fail();
+            if (applied == Applied::Continue && i + 1 < count) return Operation::Next::step(i + 1, pause);
+            *succeeded = true;
+            return Operation::Next::finish(applied == Applied::Done ? 0 : lastPause);
+        };
+        s.onFailed = [failed = chain.failed] {
+            failed();
+            return Operation::Next::finish();
+        };
+        steps << s;
+    }
+
+    auto* op = new Operation(CurrentSerial, CMDType, steps, this);
+    connect(op, &Operation::finished, this, [succeeded, done = chain.succeeded] {
+        if (*succeeded) done();
+    });
+    operations.removeAll(QPointer<Operation>());
+    operations << op;
+    op->start(0, chain.pauseBeforeFirst ? pause : 0);
+}
+
+AddonFunctionsWin::Apply AddonFunctionsWin::readsByte(std::function<void(int)> show) {
+    return [show](const QByteArray& a) {
+        const auto value = ack::u8(a);
+        if (!value) return Applied::Unusable;
+        show(*value);
+        return Applied::Continue;
+    };
+}
+
+AddonFunctionsWin::Apply AddonFunctionsWin::enables(QWidget* w) {
+    return [w](const QByteArray&) {
+        w->setEnabled(true);
+        return Applied::Continue;
+    };
+}
+
+int AddonFunctionsWin::stdModeIndex() const {
+    return ui->ComBoxSTDMode->currentIndex();
+}

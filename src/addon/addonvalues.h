@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+#include <QVector>
+#include <QtGlobal>
+
+// The values of the add-on functions as the dialog shows them and as the driver keeps them,
+// and the conversions between the two. Pure functions: no widget, no link.
+
+// The model code the opening window hands to the dialog.
+namespace guitype {
+constexpr int ThreeChannel = 166;
+constexpr int TwoChannel = 6029;
+constexpr int SingleChannel = 170;
+} // namespace guitype
+
+// --- Operating-time counters ---
+
+// Seconds as hours, rounded to four decimals, without trailing zeros but with at least one
+// decimal: 5400 gives "1.5", 0 gives "0.0", 4294967295 gives "1193046.4708".
+QString operatingHoursText(quint32 seconds);
+
+// The channel numbers whose counters a model has, in the order they are read and cleared.
+// Channel number n shows in counter row n + 1.
+QVector<int> counterChannels(int guiType);
+
+// --- Smart timer dim ---
+
+// The entries of the mode box.
+enum StdModeIndex { StdDisable = 0, StdFixedTimer = 1, StdMidnightCentric = 2, StdRatioRescale = 3 };
+
+constexpr int StdSteps = 5;
+constexpr int StdUnitMinutes = 6;
+constexpr int StdMaxFadeSeconds = 10;
+
+// The driver's two values for a mode entry: the switch (parameter 26) and the mode (31).
+bool stdEnabled(int modeIndex);
+int stdDriverMode(int modeIndex);
+// The mode entry for a mode the driver reports while its switch is on (unknown modes: fixed timer).
+int stdModeIndexOf(int driverMode);
+
+// The schedule's times count in 6-minute units from a base: midnight, or noon of the day
+// before for the midnight centric timer.
+int stdBaseMinutes(int modeIndex);
+// A time of day as its unit count from the base, a half unit rounded to the even count (0 to 240).
+int stdTimeToByte(const QTime& time, int modeIndex);
+// The time of day a unit count stands for (past midnight it wraps).
+QTime stdTimeFromByte(int byte, int modeIndex);
+
+// The five times a mode change puts into the schedule.
+QVector<QTime> stdPresetTimes(int modeIndex);
+
+// Fade times travel in tenths of a second; the dialog shows whole seconds up to 10.
+int fadeToByte(int seconds);
+int fadeFromByte(int byte);
+
+// The midnight shift as typed: an optional minus sign and decimal digits, -120 to 120 minutes.
+struct MidnightShift {
+    enum Check { Ok, NotDecimal, OutOfRange } check = NotDecimal;
+    int minutes = 0;
+};
+MidnightShift parseMidnightShift(const QString& text);

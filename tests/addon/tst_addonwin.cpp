@@ -1,0 +1,459 @@
+// The add-on dialog as a whole: what it opens with, the model variants, broadcast mode,
+// closing (by the user or on tool loss) and operations of two groups at once.
+
+#include "addonrig.h"
+#include "frames.h"
+#include "style.h"
+#include "timing.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QtTest>
+
+using namespace frames;
+
+class TestAddonWin : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void opensWithTitleStatusAndTab();
+    void texts_data();
+    void texts();
+    void spinBoxes_data();
+    void spinBoxes();
+    void fonts_data();
+    void fonts();
+    void fieldsAndEnabledStatesAtOpening();
+    void openingSendsNothing();
+    void counterRowsPerModel_data();
+    void counterRowsPerModel();
+    void broadcastKeepsReadButtonsDisabled_data();
+    void broadcastKeepsReadButtonsDisabled();
+    void toolLossCloses();
+    void closingMidOperationSendsNothingMore_data();
+    void closingMidOperationSendsNothingMore();
+    void closingDuringARetryCancelsTheRetry();
+    void twoGroupsAtOnceBothFinish();
+    void shortAnswerFailsTheRead_data();
+    void shortAnswerFailsTheRead();
+    void stepsArePaused_data();
+    void stepsArePaused();
+};
+
+void TestAddonWin::cleanup() {
+    setTiming(Timing());
+}
+
+void TestAddonWin::opensWithTitleStatusAndTab() {
+    AddonRig rig;
+    QCOMPARE(rig.win->windowTitle(), QStringLiteral("Add-on functions"));
+    QCOMPARE(rig.status(), QStringLiteral("Add-on functions"));
+    auto* tabs = rig.w<QTabWidget>("tabWidget");
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("Tab_STD"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Constant lumen output"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Smart timer dim"));
+    QCOMPARE(rig.win->styleSheet(), commonStyleSheet());
+    QCOMPARE(rig.w<QLabel>("LabelStatus")->frameShape(), QFrame::Box);
+}
+
+void TestAddonWin::texts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    const QList<QPair<QString, QString>> rows{
+        {"groupBox_24", "Constant lumen output curve"},
+        {"groupBox_25", "Setting"},
+        {"label_151", "kHours"},
+        {"label_152", "Percent/%"},
+        {"btnReadCLO", "Read"},
+        {"btnWriteCLO", "Write"},
+        {"groupBox_26", "Information"},
+        {"label_69", "CH1 current time"},
+        {"label_71", "CH2 current time"},
+        {"label_73", "CH3 current time"},
+        {"label_51", "hours"},
+        {"label_75", "hours"},
+        {"label_78", "hours"},
+        {"btnReadCLOCurrentTime_2", "Read"},
+        {"btnWriteCLOCurrentTime", "Clear"},
+        {"btnCLOEnable", "Enable"},
+        {"btnCLODisable", "Disable"},
+        {"groupBox_27", "Smart timer dim curve"},
+        {"groupBox_28", "Config"},
+        {"label_157", "Midnight Shfit"},
+        {"label_156", "mins"},
+        {"btnReadSTDMode", "Read"},
+        {"btnWriteSTDMode", "Write"},
+        {"groupBox_29", "Parameters"},
+        {"label_153", "Steps/6min"},
+        {"label_154", "Percent/%"},
+        {"label_155", "FadeTime/s"},
+        {"btnReadSTD", "Read"},
+        {"btnWriteSTD", "Write"},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(qPrintable(r.first)) << r.first << r.second;
+}
+
+void TestAddonWin::texts() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    AddonRig rig;
+    QWidget* w = rig.w<QWidget>(qPrintable(name));
+    const char* property = qobject_cast<QGroupBox*>(w) ? "title" : "text";
+    QCOMPARE(w->property(property).toString(), text);
+}
+
+void TestAddonWin::spinBoxes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("value");
+    for (int i = 1; i <= 8; ++i) {
+        QTest::addRow("spinBoxCLOHour%d", i)
+            << QStringLiteral("spinBoxCLOHour%1").arg(i) << 0 << 255 << (i - 1) * 10;
+        QTest::addRow("spinBoxCLOPercent%d", i)
+            << QStringLiteral("spinBoxCLOPercent%1").arg(i) << 50 << 100 << 45 + 5 * i;
+    }
+    for (int i = 1; i <= 5; ++i) {
+        QTest::addRow("spinBoxSTDPercent%d", i)
+            << QStringLiteral("spinBoxSTDPercent%1").arg(i) << 0 << 100 << 10 * i;
+        QTest::addRow("spinBoxSTDFadeTime%d", i)
+            << QStringLiteral("spinBoxSTDFadeTime%1").arg(i) << 0 << 10 << 1;
+    }
+}
+
+void TestAddonWin::spinBoxes() {
+    QFETCH(QString, name);
+    QFETCH(int, min);
+    QFETCH(int, max);
+    QFETCH(int, value);
+    AddonRig rig;
+    auto* box = rig.w<QSpinBox>(qPrintable(name));
+    QCOMPARE(box->minimum(), min);
+    QCOMPARE(box->maximum(), max);
+    QCOMPARE(box->value(), value);
+}
+
+void TestAddonWin::fonts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<bool>("bold");
+    for (const char* n : {"tabWidget", "groupBox_24", "groupBox_29", "spinBoxCLOHour2", "spinBoxSTDFadeTime5",
+                          "timeEditSTDTime3", "lineEditCLOCurrentTimes1", "lineEditSTDMidnightShift"})
+        QTest::newRow(n) << QString::fromLatin1(n) << 12 << true;
+    for (const char* n :
+         {"label_151", "label_69", "label_157", "btnReadCLO", "btnCLOEnable", "btnWriteSTD", "ComBoxSTDMode"})
+        QTest::newRow(n) << QString::fromLatin1(n) << 12 << false;
+    QTest::newRow("LabelStatus") << QStringLiteral("LabelStatus") << 10 << false;
+}
+
+void TestAddonWin::fonts() {
+    QFETCH(QString, name);
+    QFETCH(int, pointSize);
+    QFETCH(bool, bold);
+    AddonRig rig;
+    const QFont f = rig.w<QWidget>(qPrintable(name))->font();
+    QCOMPARE(f.family(), QStringLiteral("Arial"));
+    QCOMPARE(f.pointSize(), pointSize);
+    QCOMPARE(f.bold(), bold);
+}
+
+void TestAddonWin::fieldsAndEnabledStatesAtOpening() {
+    AddonRig rig;
+    for (const char* n : {"lineEditCLOCurrentTimes1", "lineEditCLOCurrentTimes2", "lineEditCLOCurrentTimes3",
+                          "lineEditSTDMidnightShift"}) {
+        auto* e = rig.w<QLineEdit>(n);
+        QCOMPARE(e->text(), QStringLiteral("0"));
+        QCOMPARE(e->maxLength(), 599);
+        QVERIFY(!e->isReadOnly());
+        QVERIFY(e->isEnabled());
+    }
+    auto* mode = rig.w<QComboBox>("ComBoxSTDMode");
+    QCOMPARE(mode->currentIndex(), 0);
+    QStringList items;
+    for (int i = 0; i < mode->count(); ++i)
+        items << mode->itemText(i);
+    QCOMPARE(items, (QStringList{"Disable", "Fixed timer", "Midnight centric timer", "Ratio rescale timer"}));
+
+    const QList<QTime> times{QTime(2, 0), QTime(5, 0), QTime(9, 0), QTime(12, 0), QTime(0, 0)};
+    for (int i = 0; i < 5; ++i) {
+        auto* t = rig.w<QTimeEdit>(qPrintable(QStringLiteral("timeEditSTDTime%1").arg(i + 1)));
+        QCOMPARE(t->time(), times[i]);
+        QCOMPARE(t->displayFormat(), QStringLiteral("h:mm"));
+    }
+    QVERIFY(!rig.enabled("spinBoxCLOHour1"));
+    for (const char* n : {"spinBoxCLOHour2", "btnReadCLO", "btnWriteCLO", "btnReadCLOCurrentTime_2",
+                          "btnWriteCLOCurrentTime", "btnCLOEnable", "btnCLODisable", "btnReadSTDMode",
+                          "btnWriteSTDMode", "btnReadSTD", "btnWriteSTD", "timeEditSTDTime1"})
+        QVERIFY2(rig.enabled(n), n);
+}
+
+void TestAddonWin::openingSendsNothing() {
+    AddonRig rig;
+    // The first frame on the wire is the one the user asks for.
+    rig.click("btnCLOEnable");
+    QTRY_VERIFY(rig.enabled("btnCLODisable") && !rig.enabled("btnCLOEnable"));
+    QCOMPARE(rig.frames(), (QList<QByteArray>{bytes({250, 7, 21, 22, 0, 1, 45})}));
+}
+
+void TestAddonWin::counterRowsPerModel_data() {
+    QTest::addColumn<int>("guiType");
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<bool>("third");
+    QTest::addColumn<QString>("thirdLabel");
+    QTest::newRow("three-channel") << 166 << true << true << "CH3 current time";
+    QTest::newRow("two-channel") << 6029 << false << true << "CH2 current time";
+    QTest::newRow("single-channel") << 170 << false << false << "CH3 current time";
+}
+
+void TestAddonWin::counterRowsPerModel() {
+    QFETCH(int, guiType);
+    QFETCH(bool, second);
+    QFETCH(bool, third);
+    QFETCH(QString, thirdLabel);
+    AddonRig rig(SimModel::TX3, guiType);
+    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(0);
+    for (const char* n : {"label_69", "lineEditCLOCurrentTimes1", "label_51"})
+        QVERIFY2(rig.w<QWidget>(n)->isVisible(), n);
+    for (const char* n : {"label_71", "lineEditCLOCurrentTimes2", "label_75"})
+        QCOMPARE(rig.w<QWidget>(n)->isVisible(), second);
+    for (const char* n : {"label_73", "lineEditCLOCurrentTimes3", "label_78"})
+        QCOMPARE(rig.w<QWidget>(n)->isVisible(), third);
+    QCOMPARE(rig.w<QLabel>("label_73")->text(), thirdLabel);
+}
+
+void TestAddonWin::broadcastKeepsReadButtonsDisabled_data() {
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("endText");
+    QTest::newRow("CLO write") << "btnWriteCLO" << false << "Write CLO info successfully.";
+    QTest::newRow("CLO write failed") << "btnWriteCLO" << true << "Write CLO info failed.";
+    QTest::newRow("counter clear") << "btnWriteCLOCurrentTime" << false
+                                   << "Write CLO current time successfully.";
+    QTest::newRow("counter clear failed")
+        << "btnWriteCLOCurrentTime" << true << "Write CLO current time failed.";
+    QTest::newRow("STD mode write") << "btnWriteSTDMode" << false << "Write STD mode successfully.";
+    QTest::newRow("STD mode write failed") << "btnWriteSTDMode" << true << "Write STD mode failed.";
+    QTest::newRow("STD schedule write") << "btnWriteSTD" << false << "Write STD parameters successfully.";
+    QTest::newRow("STD schedule write failed") << "btnWriteSTD" << true << "Write STD parameters failed.";
+}
+
+void TestAddonWin::broadcastKeepsReadButtonsDisabled() {
+    QFETCH(QString, write);
+    QFETCH(bool, fails);
+    QFETCH(QString, endText);
+    AddonRig rig(SimModel::TX3, 166, 1);
+    const char* reads[] = {"btnReadCLO", "btnReadCLOCurrentTime_2", "btnReadSTDMode", "btnReadSTD"};
+    for (const char* r : reads)
+        QVERIFY2(!rig.enabled(r), r);
+    if (fails) rig.tool.injectFault(SimFault::Silent);
+    rig.click(qPrintable(write));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), endText, OperationTimeoutMs);
+    QTRY_VERIFY(rig.enabled(qPrintable(write)));
+    for (const char* r : reads)
+        QVERIFY2(!rig.enabled(r), r);
+    // Writes are sent as in addressed mode.
+    QVERIFY(!rig.frames().isEmpty());
+}
+
+void TestAddonWin::toolLossCloses() {
+    AddonRig rig;
+    rig.win->ToolDisconnected(true);
+    QVERIFY(rig.win->isVisible());
+    rig.port->StartScanSerialDetect();
+    QTRY_COMPARE(rig.port->listedPorts(), QStringList{"ttyUSB0"});
+    rig.tool.setToolPlugged(false);
+    QTRY_VERIFY(!rig.win->isVisible());
+}
+
+void TestAddonWin::closingMidOperationSendsNothingMore_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("closeAfterFrames");
+    QTest::addColumn<bool>("byToolLoss");
+    QTest::newRow("CLO read, closed by the user") << "btnReadCLO" << 3 << false;
+    QTest::newRow("CLO write, closed by the user") << "btnWriteCLO" << 5 << false;
+    QTest::newRow("STD schedule read, closed on a lost tool") << "btnReadSTD" << 4 << true;
+    QTest::newRow("STD schedule write, closed by the user") << "btnWriteSTD" << 2 << false;
+    QTest::newRow("counter read, closed by the user") << "btnReadCLOCurrentTime_2" << 1 << false;
+    QTest::newRow("STD mode write, closed by the user") << "btnWriteSTDMode" << 1 << false;
+}
+
+void TestAddonWin::closingMidOperationSendsNothingMore() {
+    QFETCH(QString, button);
+    QFETCH(int, closeAfterFrames);
+    QFETCH(bool, byToolLoss);
+    AddonRig rig;
+    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("CLO") ? 0 : 1);
+    rig.click(qPrintable(button));
+    QTRY_VERIFY(rig.frames().size() >= closeAfterFrames);
+    if (byToolLoss)
+        emit rig.port->SigConnectedState(false);
+    else
+        rig.win->close();
+    const int sent = rig.frames().size();
+    QVERIFY(!rig.win->isVisible());
+    QTRY_VERIFY(rig.win->findChildren<Operation*>().isEmpty());
+    // Nothing may happen now: wait for many times the pause and report delay that a next
+    // step would take, and see that no frame came.
+    QTest::qWait(10 * (timing().stepPauseMs + timing().reportDelayMs));
+    QCOMPARE(rig.frames().size(), sent);
+}
+
+void TestAddonWin::closingDuringARetryCancelsTheRetry() {
+    AddonRig rig;
+    // The second frame of a CLO read goes unanswered: its retry would follow after the pause.
+    const QByteArray level1 = AddonRig::frame({250, 7, 21, 24, 16, 0});
+    rig.tool.injectFault(SimFault::Silent, -1, AddonRig::is(level1));
+    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(0);
+    rig.click("btnReadCLO");
+    QTRY_COMPARE(rig.frames().size(), 2);
+    rig.win->close();
+    QTest::qWait(3 * (timing().retryPauseMs + 10 * timing().pollMs + timing().reportDelayMs));
+    QCOMPARE(rig.frames().size(), 2);
+    QCOMPARE(rig.frames().last(), level1);
+}
+
+void TestAddonWin::twoGroupsAtOnceBothFinish() {
+    AddonRig rig;
+    for (int i = 0; i < 8; ++i) {
+        rig.tool.setParam(ParamCloTimeStep, 0, i, quint32(5 + 20 * i));
+        rig.tool.setParam(ParamCloLevelStep, 0, i, 255);
+    }
+    for (int i = 0; i < 5; ++i)
+        rig.tool.setParam(ParamStdLevelStep, 0, i, 0);
+    rig.tool.setParam(ParamOperatingTime, 1, 0, 7200);
+
+    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(0);
+    rig.click("btnReadCLO");
+    QTRY_VERIFY(rig.frames().size() >= 2);
+    rig.click("btnReadCLOCurrentTime_2");
+    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    rig.click("btnReadSTD");
+
+    QTRY_VERIFY_WITH_TIMEOUT(rig.enabled("btnReadCLO") && rig.enabled("btnReadSTD") &&
+                                 rig.enabled("btnReadCLOCurrentTime_2"),
+                             OperationTimeoutMs);
+    QCOMPARE(rig.w<QSpinBox>("spinBoxCLOHour8")->value(), 145);
+    QCOMPARE(rig.w<QSpinBox>("spinBoxCLOPercent8")->value(), 100);
+    QCOMPARE(rig.w<QLineEdit>("lineEditCLOCurrentTimes2")->text(), QStringLiteral("2.0"));
+    QCOMPARE(rig.w<QSpinBox>("spinBoxSTDPercent5")->value(), 0);
+    for (const char* n : {"btnWriteCLO", "btnWriteCLOCurrentTime", "btnWriteSTD", "spinBoxCLOHour1",
+                          "spinBoxSTDFadeTime5", "timeEditSTDTime5"})
+        QVERIFY2(rig.enabled(n), n);
+    // Each frame went once: 16 + 3 + 15.
+    QCOMPARE(rig.frames().size(), 34);
+}
+
+void TestAddonWin::shortAnswerFailsTheRead_data() {
+    // A lone 1 acknowledges the exchange but carries no value: the read fails at that step
+    // rather than show a made-up value.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("firstFrame");
+    QTest::addColumn<QString>("failed");
+    QTest::addColumn<QString>("untouched");
+    QTest::addColumn<QString>("before");
+    QTest::newRow("CLO curve") << "btnReadCLO" << AddonRig::frame({250, 7, 21, 23, 16, 0})
+                               << "Read CLO info failed."
+                               << "spinBoxCLOHour1"
+                               << "0";
+    QTest::newRow("counters") << "btnReadCLOCurrentTime_2" << AddonRig::frame({250, 7, 21, 25, 16, 0})
+                              << "Read CLO current time failed."
+                              << "lineEditCLOCurrentTimes1"
+                              << "0";
+    QTest::newRow("STD mode") << "btnReadSTDMode" << bytes({250, 7, 21, 26, 16, 0, 64})
+                              << "Read smart time dim mode failed."
+                              << "ComBoxSTDMode"
+                              << "Disable";
+    QTest::newRow("STD schedule") << "btnReadSTD" << AddonRig::frame({250, 7, 21, 27, 16, 0})
+                                  << "Read STD parameters failed."
+                                  << "timeEditSTDTime1"
+                                  << "2:00";
+}
+
+void TestAddonWin::shortAnswerFailsTheRead() {
+    QFETCH(QString, button);
+    QFETCH(QByteArray, firstFrame);
+    QFETCH(QString, failed);
+    QFETCH(QString, untouched);
+    QFETCH(QString, before);
+    AddonRig rig;
+    rig.tool.setParam(ParamCloTimeStep, 0, 0, 9);
+    rig.tool.setParam(ParamOperatingTime, 0, 0, 3600);
+    rig.tool.setParam(ParamStdSwitch, 0, 0, 1);
+    rig.tool.setParam(ParamStdTimeStep, 0, 0, 100);
+    rig.tool.injectFault(SimFault::Short, 1);
+    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("STD") ? 1 : 0);
+    rig.click(qPrintable(button));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), failed, OperationTimeoutMs);
+    QTRY_VERIFY(rig.enabled(qPrintable(button)));
+    QCOMPARE(rig.frames(), QList<QByteArray>{firstFrame});
+    QWidget* w = rig.w<QWidget>(qPrintable(untouched));
+    const QString shown = qobject_cast<QAbstractSpinBox*>(w) ? qobject_cast<QAbstractSpinBox*>(w)->text()
+                          : qobject_cast<QComboBox*>(w)      ? qobject_cast<QComboBox*>(w)->currentText()
+                                                             : qobject_cast<QLineEdit*>(w)->text();
+    QCOMPARE(shown, before);
+}
+
+void TestAddonWin::stepsArePaused_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("pauseBeforeFirst");
+    QTest::addColumn<bool>("pauseAfterLast");
+    QTest::newRow("CLO read") << "btnReadCLO"
+                              << "Read CLO info successfully." << 16 << false << false;
+    QTest::newRow("CLO write") << "btnWriteCLO"
+                               << "Write CLO info successfully." << 16 << true << false;
+    QTest::newRow("counter read") << "btnReadCLOCurrentTime_2"
+                                  << "Read CLO current time successfully." << 3 << false << false;
+    QTest::newRow("counter clear") << "btnWriteCLOCurrentTime"
+                                   << "Write CLO current time successfully." << 3 << false << false;
+    QTest::newRow("STD mode read") << "btnReadSTDMode"
+                                   << "Read STD mode successfully." << 3 << false << false;
+    QTest::newRow("STD mode write") << "btnWriteSTDMode"
+                                    << "Write STD mode successfully." << 3 << true << true;
+    QTest::newRow("STD schedule read") << "btnReadSTD"
+                                       << "Read STD parameters successfully." << 15 << false << false;
+    QTest::newRow("STD schedule write") << "btnWriteSTD"
+                                        << "Write STD parameters successfully." << 15 << false << false;
+}
+
+void TestAddonWin::stepsArePaused() {
+    QFETCH(QString, button);
+    QFETCH(QString, done);
+    QFETCH(int, frames);
+    QFETCH(bool, pauseBeforeFirst);
+    QFETCH(bool, pauseAfterLast);
+    AddonRig rig;
+    rig.tool.setParam(ParamStdSwitch, 0, 0, 1);
+    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("STD") ? 1 : 0);
+    const qint64 pauseUs = qint64(timing().stepPauseMs) * 1000;
+    const qint64 reportUs = qint64(timing().reportDelayMs) * 1000;
+
+    const qint64 clickedUs = rig.tool.nowUs();
+    rig.click(qPrintable(button));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), done, OperationTimeoutMs);
+    const qint64 doneUs = rig.tool.nowUs();
+
+    QList<SimRecord> sent, answers;
+    for (const SimRecord& r : rig.tool.records())
+        (r.fromHost ? sent : answers) << r;
+    QCOMPARE(sent.size(), frames);
+    QCOMPARE(answers.size(), frames);
+    // Each next frame waits for the answer's report and the step pause.
+    for (int i = 1; i < sent.size(); ++i)
+        QVERIFY2(sent[i].atUs - answers[i - 1].atUs >= reportUs + pauseUs,
+                 qPrintable(QStringLiteral("frame %1 came %2 us after the answer before it")
+                                .arg(i + 1)
+                                .arg(sent[i].atUs - answers[i - 1].atUs)));
+    if (pauseBeforeFirst) QVERIFY(sent.first().atUs - clickedUs >= pauseUs);
+    if (pauseAfterLast) QVERIFY(doneUs - answers.last().atUs >= reportUs + pauseUs);
+}
+
+QTEST_MAIN(TestAddonWin)
+#include "tst_addonwin.moc"
