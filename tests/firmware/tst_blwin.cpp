@@ -518,7 +518,8 @@ void TestBLWin::closingDuringEntrySendsNothingMore() {
     QVERIFY(!dlg->isVisible());
     // After the step pause that would have led to the two messages and the mode check.
     QTest::qWait(3 * timing().stepPauseMs);
-    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDEnterBLApp(), CMDEnterBLApp()}));
+    // The exchange in flight is given up with the dialog: its retry is not written either.
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDEnterBLApp()}));
     QCOMPARE(prompts->texts(), QStringList{AskInApp});
 }
 
