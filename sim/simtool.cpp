@@ -88,14 +88,14 @@ qint64 SimTool::nowUs() const { return clock.nsecsElapsed() / 1000; }
 qint64 SimTool::byteUs() const { return wireTime ? 521 : 0; } // 10 bits at 19200 baud
 
 void SimTool::setPorts(const QList<Port>& list) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     ports.clear();
     for (const Port& p : list)
         ports.append(PortState(p));
 }
 
 void SimTool::setToolPlugged(bool on) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     plugged = on;
     if (!on) {
         for (PortState& p : ports)
@@ -106,16 +106,16 @@ void SimTool::setToolPlugged(bool on) {
             }
         expectBlock = 0;
     }
-    inputArrived.wakeAll();
+    inputArrived.notify_all();
 }
 
 bool SimTool::toolPlugged() const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     return plugged;
 }
 
 void SimTool::setDrivers(SimModel model, int count, bool inBootloader) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     drivers.clear();
     for (int i = 0; i < count; ++i) {
         SimDriver d;
@@ -137,34 +137,34 @@ void SimTool::setDrivers(SimModel model, int count, bool inBootloader) {
 }
 
 void SimTool::setDriver(int i, const SimDriver& d) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (i >= 0 && i < drivers.size())
         drivers[i] = d;
 }
 
 SimDriver SimTool::driver(int i) const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     return i >= 0 && i < drivers.size() ? drivers.at(i) : SimDriver();
 }
 
 int SimTool::driverCount() const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     return drivers.size();
 }
 
 void SimTool::setParam(quint8 p, int channel, int index, quint32 value) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     for (SimDriver& d : drivers)
         d.params[SimDriver::key(p, channel, index)] = value;
 }
 
 quint32 SimTool::param(quint8 p, int channel, int index, int driverIndex) const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     return drivers.value(driverIndex).value(p, channel, index);
 }
 
 void SimTool::setPower(bool on) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     for (SimDriver& d : drivers) {
         if (on && !d.powered)
             d.bootWindowEndMs = nowUs() / 1000 + 3000;
@@ -173,38 +173,38 @@ void SimTool::setPower(bool on) {
 }
 
 void SimTool::injectFault(SimFault fault, int times, std::function<bool(const QByteArray&)> match, int delayMs) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     faults.append(FaultRule{fault, times, std::move(match), delayMs});
 }
 
 void SimTool::clearFaults() {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     faults.clear();
 }
 
 void SimTool::setAnswerLatencyMs(int ms) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     latencyMs = ms;
 }
 
 void SimTool::setFlashTimesMs(int erase, int block) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     eraseMs = erase;
     blockMs = block;
 }
 
 void SimTool::setWireTime(bool on) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     wireTime = on;
 }
 
 QList<SimRecord> SimTool::records() const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     return log;
 }
 
 QList<QByteArray> SimTool::hostFrames() const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     QList<QByteArray> frames;
     for (const SimRecord& r : log) {
         const PortState* p = findPort(r.port);
@@ -215,7 +215,7 @@ QList<QByteArray> SimTool::hostFrames() const {
 }
 
 QList<QByteArray> SimTool::writesTo(const QString& port) const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     QList<QByteArray> writes;
     for (const SimRecord& r : log)
         if (r.fromHost && r.port == port)
@@ -224,17 +224,17 @@ QList<QByteArray> SimTool::writesTo(const QString& port) const {
 }
 
 void SimTool::clearRecords() {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     log.clear();
 }
 
 void SimTool::setObserver(std::function<void(const SimRecord&)> o) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     observer = std::move(o);
 }
 
 int SimTool::dimmingLevel() const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     return dimLevel;
 }
 
@@ -260,7 +260,7 @@ const SimTool::PortState* SimTool::findPort(const QString& name) const {
 }
 
 QStringList SimTool::listPorts() const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     QStringList names;
     for (const PortState& p : ports)
         if (p.spec.kind != SimPortKind::Tool || plugged)
@@ -269,13 +269,13 @@ QStringList SimTool::listPorts() const {
 }
 
 bool SimTool::isAlive(const QString& name) const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     const PortState* p = findPort(name);
     return p && (p->spec.kind != SimPortKind::Tool || plugged);
 }
 
 bool SimTool::open(const QString& name) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     PortState* p = findPort(name);
     if (!p || p->spec.kind == SimPortKind::Unopenable || (p->spec.kind == SimPortKind::Tool && !plugged))
         return false;
@@ -286,7 +286,7 @@ bool SimTool::open(const QString& name) {
 }
 
 void SimTool::close(const QString& name) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (PortState* p = findPort(name)) {
         p->open = false;
         p->input.clear();
@@ -294,7 +294,7 @@ void SimTool::close(const QString& name) {
 }
 
 bool SimTool::write(const QString& name, const QByteArray& bytes) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     PortState* p = findPort(name);
     if (!p || (p->spec.kind == SimPortKind::Tool && !plugged))
         return false;
@@ -319,14 +319,14 @@ bool SimTool::write(const QString& name, const QByteArray& bytes) {
         p->input.append({arrived, QByteArray("\xA5\x5A\xFF", 3)});
         break;
     }
-    inputArrived.wakeAll();
+    inputArrived.notify_all();
     return true;
 }
 
 void SimTool::waitUntilSent() {
     qint64 waitUs;
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         waitUs = lineFreeUs - nowUs();
     }
     if (waitUs > 0)
@@ -334,7 +334,7 @@ void SimTool::waitUntilSent() {
 }
 
 QByteArray SimTool::takeInput(const QString& name) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     PortState* p = findPort(name);
     if (!p)
         return {};
@@ -346,7 +346,7 @@ QByteArray SimTool::takeInput(const QString& name) {
 }
 
 int SimTool::msUntilInput(const QString& name) const {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     const PortState* p = findPort(name);
     if (!p || p->input.isEmpty())
         return -1;
@@ -354,7 +354,7 @@ int SimTool::msUntilInput(const QString& name) const {
 }
 
 void SimTool::waitForInput(const QString& name, int ms) {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     const qint64 deadline = nowUs() + qint64(ms) * 1000;
     for (;;) {
         const PortState* p = findPort(name);
@@ -368,7 +368,7 @@ void SimTool::waitForInput(const QString& name, int ms) {
             until = qMin(until, p->input.first().dueUs);
         if (until <= now)
             return;
-        inputArrived.wait(&mutex, QDeadlineTimer((until - now + 999) / 1000, Qt::PreciseTimer));
+        inputArrived.wait_for(lock, std::chrono::microseconds(until - now));
     }
 }
 

@@ -6,11 +6,11 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // The simulated tool: the PC's serial ports, the tool on one of them and the drivers on its
@@ -175,8 +175,8 @@ private:
     void schedule(PortState& p, const QByteArray& frame, std::optional<QByteArray> answer, qint64 readyUs);
     qint64 byteUs() const;
 
-    mutable QMutex mutex;
-    QWaitCondition inputArrived;
+    mutable std::mutex mutex;
+    std::condition_variable inputArrived;
     QElapsedTimer clock;
     QList<PortState> ports;
     bool plugged = true;

@@ -1,6 +1,7 @@
 #include "blwin.h"
 
 #include "frames.h"
+#include "handover.h"
 #include "prompts.h"
 #include "resources.h"
 #include "serialport.h"
@@ -328,6 +329,7 @@ void BLWin::restoreUpdateButton() {
 void BLWin::FirmwareUpdateResult(bool ok) {
     if (!downloading) return; // stopped: a report that was already on its way
     downloading = false;
+    takeOver(ThreadUpdate);
     restoreUpdateButton();
     if (ok) {
         ui->progressBar->setValue(100);

@@ -3,10 +3,9 @@
 #include "ack.h"
 #include "blockplan.h"
 #include "frames.h"
+#include "handover.h"
 #include "serialport.h"
 #include "timing.h"
-
-#include <QDeadlineTimer>
 
 namespace {
 // Wait counts of the bootloader's exchanges, in polls of 10 ms: erasing and programming a
@@ -32,58 +31,44 @@ int ThreadDownLoadFlash::blockCount() const {
 }
 
 void ThreadDownLoadFlash::stop() {
-    {
-        QMutexLocker lock(&mutex);
-        stopping = true;
-        stopRequested.wakeAll();
-    }
+    stopRequest.request();
     wait();
-}
-
-bool ThreadDownLoadFlash::stopped() {
-    QMutexLocker lock(&mutex);
-    return stopping;
-}
-
-bool ThreadDownLoadFlash::pause(int ms) {
-    QMutexLocker lock(&mutex);
-    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    while (!stopping && !deadline.hasExpired())
-        stopRequested.wait(&mutex, deadline);
-    return !stopping;
+    takeOver(this);
 }
 
 bool ThreadDownLoadFlash::exchange(const QByteArray& frame, int wait) {
-    if (stopped()) return false;
+    if (stopRequest.requested()) return false;
     const bool good = ack::succeeded(CurrentSerial.SerialWriteWithoutRetry(frame, wait));
-    return good && !stopped();
+    return good && !stopRequest.requested();
 }
 
 void ThreadDownLoadFlash::fail(DownloadStep step, int block) {
-    if (stopped()) return;
+    if (stopRequest.requested()) return;
     failStep = step;
     failBlock = block;
+    handOver(this); // the failed step, to the result's receiver
     emit sigUpdateState(false);
 }
 
 void ThreadDownLoadFlash::run() {
     const Timing t = timing();
     const int count = blockCount();
-    if (!pause(t.eraseLeadMs)) return;
+    if (!stopRequest.sleepFor(t.eraseLeadMs)) return;
     if (!exchange(frames::CMDEraseFlash(), EraseWait)) return fail(DownloadStep::Erase);
     for (int n = 0; n < count; ++n) {
         const QByteArray block = flashBlock(FlashContent, n);
-        if (!pause(t.blockPauseMs)) return;
+        if (!stopRequest.sleepFor(t.blockPauseMs)) return;
         if (!exchange(frames::CMDDownlaodInfo(block.size(), flashBlockSum(block)), BlockInfoWait))
             return fail(DownloadStep::BlockInfo, n);
-        if (!pause(t.blockPauseMs)) return;
+        if (!stopRequest.sleepFor(t.blockPauseMs)) return;
         // The block goes out bare: no envelope, no checksum of its own.
         if (!exchange(block, BlockWait)) return fail(DownloadStep::Block, n);
         emit sigUpdateProcess(flashBlockProgress(n, count));
     }
     for (const DownloadExchange& record : information) {
-        if (!pause(t.infoPauseMs)) return;
+        if (!stopRequest.sleepFor(t.infoPauseMs)) return;
         if (!exchange(record.frame, record.wait)) return fail(record.step);
     }
+    handOver(this);
     emit sigUpdateState(true);
 }

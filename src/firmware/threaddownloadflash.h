@@ -1,10 +1,9 @@
 #pragma once
 
 #include "firmwareinfo.h"
+#include "stopflag.h"
 
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 class SerialPort;
 
@@ -46,9 +45,6 @@ protected:
     void run() override;
 
 private:
-    // Waits `ms`; false when a stop came meanwhile.
-    bool pause(int ms);
-    bool stopped();
     // One synchronous exchange; true on a good acknowledgement, unless a stop came meanwhile.
     bool exchange(const QByteArray& frame, int wait);
     void fail(DownloadStep step, int block = -1);
@@ -57,9 +53,7 @@ private:
     const QByteArray FlashContent;
     const QVector<DownloadExchange> information;
 
-    QMutex mutex;
-    QWaitCondition stopRequested;
-    bool stopping = false;
+    StopFlag stopRequest;
 
     DownloadStep failStep = DownloadStep::Erase;
     int failBlock = -1;

@@ -1,5 +1,7 @@
 #include "threadreadhexfile.h"
 
+#include "handover.h"
+
 #include <QFile>
 
 HexFileLoader::HexFileLoader(QString FileAddr, const HexLayout& layout, QObject* parent)
@@ -10,7 +12,7 @@ HexFileLoader::HexFileLoader(QString FileAddr, const HexLayout& layout, QObject*
 void HexFileLoader::run() {
     QFile file(fileAddr);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize) {
-        emit sigReadResult(false);
+        report(false);
         return;
     }
     const QByteArray text = file.read(MaxFileSize + 1);
@@ -18,5 +20,21 @@ void HexFileLoader::run() {
     if (file.error() == QFileDevice::NoError && text.size() <= MaxFileSize)
         parsed = parseHexImages(text, layout);
     if (parsed) images = std::move(*parsed);
-    emit sigReadResult(parsed.has_value());
+    report(parsed.has_value());
+}
+
+void HexFileLoader::report(bool ok) {
+    handOver(this); // the images, to whoever takes the result
+    emit sigReadResult(ok);
+    handOver(this); // and what a direct receiver did, to whoever waits for the thread
+}
+
+const HexImages& HexFileLoader::taken() const {
+    takeOver(this);
+    return images;
+}
+
+HexFileLoader::~HexFileLoader() {
+    wait();
+    takeOver(this);
 }

@@ -14,12 +14,15 @@ class HexFileLoader : public QThread {
     Q_OBJECT
 public:
     HexFileLoader(QString FileAddr, const HexLayout& layout, QObject* parent);
+    // Waits for the thread.
+    ~HexFileLoader() override;
 
-    const QByteArray& FlashApp() const { return images.app; }
-    const QByteArray& FlashBL() const { return images.bootloader; }
-    const QByteArray& FlashData() const { return images.info; }
+    // The results, once sigReadResult has been delivered.
+    const QByteArray& FlashApp() const { return taken().app; }
+    const QByteArray& FlashBL() const { return taken().bootloader; }
+    const QByteArray& FlashData() const { return taken().info; }
     // Records loaded in spite of a wrong checksum.
-    int wrongChecksums() const { return images.wrongChecksums; }
+    int wrongChecksums() const { return taken().wrongChecksums; }
 
     // Larger files are refused unread: a firmware file for a 64 KB flash is a few hundred KB.
     static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
@@ -32,6 +35,9 @@ protected:
     void run() override;
 
 private:
+    void report(bool ok);
+    const HexImages& taken() const;
+
     const QString fileAddr;
     const HexLayout layout;
     HexImages images;

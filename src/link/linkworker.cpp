@@ -1,6 +1,7 @@
 #include "linkworker.h"
 
 #include "ack.h"
+#include "handover.h"
 #include "timing.h"
 
 #include <QTimer>
@@ -99,7 +100,10 @@ QByteArray LinkWorker::attempt(const QByteArray& frame, int waitCount) {
     return got;
 }
 
-void LinkWorker::report(ExchangeId id, int state, const QByteArray& ack) { emit reached(id, state, ack, nowNs()); }
+void LinkWorker::report(ExchangeId id, int state, const QByteArray& ack) {
+    handOver(this);
+    emit reached(id, state, ack, nowNs());
+}
 
 void LinkWorker::startExchange(ExchangeId id, const QByteArray& frame, int waitCount) {
     const QByteArray first = attempt(frame, waitCount);

@@ -2,20 +2,20 @@
 
 #include "device.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QSet>
+#include <mutex>
 
 using ExchangeId = quint64;
 
 // What the user-interface thread may know of the port in use without asking the link thread.
 struct PortStatus {
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     bool open = false;
     QString name;
 
     void set(bool isOpen, const QString& portName) {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         open = isOpen;
         name = portName;
     }

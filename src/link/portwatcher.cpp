@@ -9,33 +9,21 @@ ThreadScanPortChange::ThreadScanPortChange(std::shared_ptr<PortLister> lister, Q
 ThreadScanPortChange::~ThreadScanPortChange() { stopAndWait(); }
 
 QStringList ThreadScanPortChange::UARTListName() const {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return current;
 }
 
 void ThreadScanPortChange::stopAndWait() {
-    {
-        QMutexLocker lock(&mutex);
-        FlagStopThread = false;
-        wake.wakeAll();
-    }
+    stopRequest.request();
     wait();
 }
 
 void ThreadScanPortChange::run() {
-    while (FlagStopThread) {
-        {
-            // The period's wait ends early on a stop request, so stopping never waits a whole period.
-            QMutexLocker lock(&mutex);
-            if (!FlagStopThread)
-                break;
-            wake.wait(&mutex, timing().watcherPeriodMs);
-            if (!FlagStopThread)
-                break;
-        }
+    // The period's wait ends early on a stop request, so stopping never waits a whole period.
+    while (stopRequest.sleepFor(timing().watcherPeriodMs)) {
         const QStringList found = lister->ports();
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             current = found;
         }
         if (found != UARTBackupListName) {

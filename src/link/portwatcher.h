@@ -1,12 +1,11 @@
 #pragma once
 
 #include "device.h"
+#include "stopflag.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
-#include <atomic>
+#include <mutex>
 
 // The port watcher: lists the serial ports once a period and raises ChangeState when the
 // list differs, as an ordered list, from the one it reported last. It only lists and
@@ -32,9 +31,8 @@ protected:
 
 private:
     std::shared_ptr<PortLister> lister;
-    mutable QMutex mutex;
-    QWaitCondition wake;
-    QStringList current;           // guarded by mutex
+    mutable std::mutex mutex;
+    QStringList current;            // guarded by mutex
     QStringList UARTBackupListName; // watcher thread only
-    std::atomic<bool> FlagStopThread{true};
+    StopFlag stopRequest;           // the loop runs until a stop is requested
 };

@@ -1,10 +1,13 @@
 #include "serialport.h"
 
+#include "handover.h"
 #include "portwatcher.h"
 #include "timing.h"
 
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 SerialPort::SerialPort(LinkBackend backend, QObject* parent)
     : QObject(parent)
@@ -28,15 +31,27 @@ SerialPort::~SerialPort() {
 
 template <typename F> auto SerialPort::onLink(F&& f) const -> decltype(f()) {
     Q_ASSERT(QThread::currentThread() != &linkThread);
+    // Queued, and awaited on a standard condition variable rather than with Qt's blocking
+    // connection, so that ThreadSanitizer sees the whole hand-over there and back.
     using R = decltype(f());
-    if constexpr (std::is_void_v<R>) {
-        QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::BlockingQueuedConnection);
-    } else {
-        R result{};
-        QMetaObject::invokeMethod(
-            worker, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    std::conditional_t<std::is_void_v<R>, bool, R> result{};
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    QMetaObject::invokeMethod(worker, handed([&] {
+                                  if constexpr (std::is_void_v<R>)
+                                      f();
+                                  else
+                                      result = f();
+                                  std::lock_guard<std::mutex> lock(mutex);
+                                  done = true;
+                                  doneSignal.notify_one();
+                              }),
+                              Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(mutex);
+    doneSignal.wait(lock, [&] { return done; });
+    if constexpr (!std::is_void_v<R>)
         return result;
-    }
 }
 
 bool SerialPort::openPort(const QString& name) {
@@ -46,11 +61,11 @@ void SerialPort::closePort() {
     onLink([&] { worker->close(); });
 }
 bool SerialPort::isPortOpen() const {
-    QMutexLocker lock(&status.mutex);
+    std::lock_guard<std::mutex> lock(status.mutex);
     return status.open;
 }
 QString SerialPort::portName() const {
-    QMutexLocker lock(&status.mutex);
+    std::lock_guard<std::mutex> lock(status.mutex);
     return status.name;
 }
 bool SerialPort::discardInput() {
@@ -72,13 +87,13 @@ QByteArray SerialPort::readArrived() {
 ExchangeId SerialPort::SerialWrite(const QByteArray& data, int waittime) {
     const ExchangeId id = nextId++;
     QMetaObject::invokeMethod(
-        worker, [w = worker, id, data, waittime] { w->startExchange(id, data, waittime); }, Qt::QueuedConnection);
+        worker, handed([w = worker, id, data, waittime] { w->startExchange(id, data, waittime); }),
+        Qt::QueuedConnection);
     return id;
 }
 
 void SerialPort::abandonExchange(ExchangeId id) {
-    QMetaObject::invokeMethod(
-        worker, [w = worker, id] { w->abandon(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(worker, handed([w = worker, id] { w->abandon(id); }), Qt::QueuedConnection);
 }
 
 QByteArray SerialPort::SerialWriteWithoutRetry(const QByteArray& data, int waittime) {
@@ -86,6 +101,7 @@ QByteArray SerialPort::SerialWriteWithoutRetry(const QByteArray& data, int waitt
 }
 
 void SerialPort::deliver(ExchangeId id, int state, const QByteArray& ack, qint64 reachedNs) {
+    takeOver(worker);
     // The report delay counts from the moment the link reached the state, not from when this
     // thread got round to it.
     const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -128,7 +144,7 @@ void SerialPort::CheckPortConnectedState() {
     QString name;
     bool open;
     {
-        QMutexLocker lock(&status.mutex);
+        std::lock_guard<std::mutex> lock(status.mutex);
         name = status.name;
         open = status.open;
     }

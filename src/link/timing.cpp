@@ -1,9 +1,10 @@
 #include "timing.h"
 
-#include <QMutex>
+#include <QtGlobal>
+#include <mutex>
 
 namespace {
-QMutex mutex;
+std::mutex mutex;
 Timing current;
 
 int scaled(int ms, int factor) { return ms == 0 ? 0 : qMax(1, ms / factor); }
@@ -21,11 +22,11 @@ Timing Timing::scaledDown(int factor) const {
 }
 
 Timing timing() {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return current;
 }
 
 void setTiming(const Timing& t) {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     current = t;
 }

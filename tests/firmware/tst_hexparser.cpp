@@ -2,7 +2,6 @@
 #include "hexwriter.h"
 #include "threadreadhexfile.h"
 
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -251,13 +250,13 @@ void TestHexParser::loaderThreadsReportOnce() {
         loader = std::make_unique<ThreadReadHexFile166>(path);
     else
         loader = std::make_unique<ThreadReadHexFile>(path);
-    QSignalSpy result(loader.get(), &HexFileLoader::sigReadResult);
+    QList<bool> result; // taken in this thread, where a caller takes it
+    connect(loader.get(), &HexFileLoader::sigReadResult, this, [&](bool ok) { result << ok; });
     loader->start();
     QTRY_COMPARE(result.count(), 1);
     QVERIFY(loader->wait(5000));
     QCoreApplication::processEvents();
-    QCOMPARE(result.count(), 1);
-    QCOMPARE(result.at(0).at(0).toBool(), true);
+    QCOMPARE(result, QList<bool>({true}));
     QCOMPARE(loader->FlashApp(), app);
     QCOMPARE(loader->FlashBL(), bl);
     QCOMPARE(loader->FlashData(), info);
@@ -290,13 +289,13 @@ void TestHexParser::loaderRefusesUnreadableFiles() {
         }
     }
     ThreadReadHexFile loader(path);
-    QSignalSpy result(&loader, &HexFileLoader::sigReadResult);
+    QList<bool> result;
+    connect(&loader, &HexFileLoader::sigReadResult, this, [&](bool ok) { result << ok; });
     loader.start();
     QTRY_COMPARE(result.count(), 1);
     QVERIFY(loader.wait(5000));
     QCoreApplication::processEvents();
-    QCOMPARE(result.count(), 1);
-    QCOMPARE(result.at(0).at(0).toBool(), false);
+    QCOMPARE(result, QList<bool>({false}));
 }
 
 QTEST_GUILESS_MAIN(TestHexParser)

@@ -5,26 +5,27 @@
 #include "timing.h"
 
 #include <QtTest>
+#include <mutex>
 
 namespace {
 class ScriptedLister : public PortLister {
 public:
     QStringList ports() override {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         ++calls;
         return list;
     }
     void set(const QStringList& l) {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         list = l;
     }
     int callCount() {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return calls;
     }
 
 private:
-    QMutex mutex;
+    std::mutex mutex;
     QStringList list;
     int calls = 0;
 };
