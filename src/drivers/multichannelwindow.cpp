@@ -177,7 +177,9 @@ void MultiChannelWindow::attachChannelHandlers() {
 
 void MultiChannelWindow::setCheckedQuietly(QCheckBox* box, bool checked) {
     const QSignalBlocker quiet(box);
-    box->setChecked(checked);
+    // setCheckState, not setChecked: inside the box's own click a setChecked would leave the box
+    // believing it still shows the state it reported, and the next click would go unreported.
+    box->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void MultiChannelWindow::slot_ChannelStateChange(int which) {
