@@ -43,6 +43,33 @@ void Rig::click(const QString& name) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
 }
 
+void Rig::set(const QStringList& entries) {
+    for (const QString& entry : entries) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        const QString value = entry.section(QLatin1Char('='), 1);
+        QObject* w = find<QObject>(name);
+        if (auto* spin = qobject_cast<QSpinBox*>(w))
+            spin->setValue(value.toInt());
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->setText(value);
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            combo->setCurrentIndex(value.toInt());
+        else
+            qFatal("cannot set %s", qPrintable(name));
+    }
+}
+
+QString Rig::shown(const QString& name) const {
+    QObject* w = find<QObject>(name);
+    if (auto* spin = qobject_cast<QSpinBox*>(w))
+        return QString::number(spin->value());
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    qFatal("cannot read %s", qPrintable(name));
+}
+
 void Rig::faultOn(SimFault fault, const QByteArray& frame, int times) {
     tool.injectFault(fault, times, [frame](const QByteArray& f) { return f == frame; });
 }
@@ -57,4 +84,28 @@ const char* modelName(SimModel model) {
         return "TX1";
     }
     return "?";
+}
+
+Watch::Watch(Rig& rig, std::function<bool()> invariant)
+    : rig(rig)
+    , invariant(std::move(invariant)) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &Watch::poll);
+    timer->start(2);
+    poll();
+}
+
+void Watch::poll() {
+    if (!rig.window())
+        return;
+    const QString status = rig.status();
+    if (seen.isEmpty() || seen.last() != status)
+        seen << status;
+    if (invariant && !invariant())
+        ++brokenPolls;
+}
+
+QStringList Watch::statuses() {
+    poll();
+    return seen;
 }

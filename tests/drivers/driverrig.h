@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(SimModel)
@@ -39,6 +41,10 @@ public:
 
     // Presses and releases a button (or a check box, on its indicator) as the user does.
     void click(const QString& name);
+    // Sets widgets as the user would, from "objectName=value" entries, in order.
+    void set(const QStringList& entries);
+    // What a spin box, line edit or combo box shows, as text.
+    QString shown(const QString& name) const;
 
     // A fault on every frame equal to `frame`, for ever unless `times` says otherwise.
     void faultOn(SimFault fault, const QByteArray& frame, int times = -1);
@@ -49,6 +55,24 @@ public:
 
 private:
     std::unique_ptr<DriverWindow> win;
+};
+
+// Watches a window every 2 ms while the test waits: every status text shown, in order, and
+// every moment a condition did not hold.
+class Watch : public QObject {
+public:
+    explicit Watch(Rig& rig, std::function<bool()> invariant = {});
+    // Every status text shown so far, the current one included.
+    QStringList statuses();
+    // Polls at which the invariant did not hold.
+    int broken() const { return brokenPolls; }
+
+private:
+    void poll();
+    QStringList seen;
+    int brokenPolls = 0;
+    Rig& rig;
+    std::function<bool()> invariant;
 };
 
 // The model's name in test rows.

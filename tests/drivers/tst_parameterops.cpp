@@ -10,35 +10,6 @@
 using namespace frames;
 
 namespace {
-// Sets widgets as the user would, from "objectName=value" entries, in order.
-void setUp(Rig& rig, const QStringList& entries) {
-    for (const QString& entry : entries) {
-        const QString name = entry.section(QLatin1Char('='), 0, 0);
-        const QString value = entry.section(QLatin1Char('='), 1);
-        QObject* w = rig.find<QObject>(name);
-        if (auto* spin = qobject_cast<QSpinBox*>(w))
-            spin->setValue(value.toInt());
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setText(value);
-        else if (auto* combo = qobject_cast<QComboBox*>(w))
-            combo->setCurrentIndex(value.toInt());
-        else
-            qFatal("cannot set %s", qPrintable(name));
-    }
-}
-
-// What a widget shows, as text.
-QString shown(Rig& rig, const QString& name) {
-    QObject* w = rig.find<QObject>(name);
-    if (auto* spin = qobject_cast<QSpinBox*>(w))
-        return QString::number(spin->value());
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        return edit->text();
-    if (auto* combo = qobject_cast<QComboBox*>(w))
-        return combo->currentText();
-    qFatal("cannot read %s", qPrintable(name));
-}
-
 const char* const Multiple = "cbPersonality=1";
 } // namespace
 
@@ -160,7 +131,7 @@ void TestParameterOps::framesOnTheWire() {
     QFETCH(QString, status);
     Rig rig(model);
     rig.open(true, 0);
-    setUp(rig, setup);
+    rig.set(setup);
     rig.click(button);
     QTRY_COMPARE(rig.status(), status);
     QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>({frame}));
@@ -274,10 +245,10 @@ void TestParameterOps::readsShowTheAnswer() {
     Rig rig(model);
     rig.tool.setParam(quint8(param), channel, 0, quint32(value));
     rig.open(true, 0);
-    setUp(rig, setup);
+    rig.set(setup);
     rig.click(button);
     QTRY_COMPARE(rig.status(), status);
-    QCOMPARE(shown(rig, widget), shows);
+    QCOMPARE(rig.shown(widget), shows);
     QVERIFY(rig.button(button)->isEnabled());
     QCOMPARE(rig.button(button)->text(), QStringLiteral("Read"));
 }
@@ -502,11 +473,11 @@ void TestParameterOps::shortAnswerFailsTheRead() {
     rig.tool.setParam(ParamOutputCurrent, 0, 0, 900);
     rig.tool.setParam(ParamAddressMode, 0, 0, 1);
     rig.open(true, 0);
-    const QString before = shown(rig, widget);
+    const QString before = rig.shown(widget);
     rig.tool.injectFault(SimFault::Short, 1);
     rig.click(button);
     QTRY_COMPARE(rig.status(), status);
-    QCOMPARE(shown(rig, widget), before);
+    QCOMPARE(rig.shown(widget), before);
     QVERIFY(rig.button(button)->isEnabled());
     QCOMPARE(rig.button(button)->text(), QStringLiteral("Read"));
     QCOMPARE(rig.tool.hostFrames().size(), 1);
