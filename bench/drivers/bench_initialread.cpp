@@ -45,8 +45,7 @@ Run runOnce() {
     // Each answer's delay after its frame, in whole polls.
     qint64 frameAt = -1;
     for (const SimRecord& r : tool.records()) {
-        if (r.atUs < startUs)
-            continue;
+        if (r.atUs < startUs) continue;
         if (r.fromHost) {
             frameAt = r.atUs;
             ++run.exchanges;
@@ -59,8 +58,7 @@ Run runOnce() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setTiming(Timing());
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
@@ -72,8 +70,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const Run r = runOnce();
         const double floorMs = exchanges * t.reportDelayMs + pauses * t.stepPauseMs + r.polls * t.pollMs;
-        std::printf("run %d: %.1f ms  (%d exchanges, %d polls; floor %.0f ms, over it %.1f ms = %.2f %%)\n", i + 1,
-                    r.totalMs, r.exchanges, r.polls, floorMs, r.totalMs - floorMs,
+        std::printf("run %d: %.1f ms  (%d exchanges, %d polls; floor %.0f ms, over it %.1f ms = %.2f %%)\n",
+                    i + 1, r.totalMs, r.exchanges, r.polls, floorMs, r.totalMs - floorMs,
                     100.0 * (r.totalMs - floorMs) / floorMs);
         totals.push_back(r.totalMs);
     }

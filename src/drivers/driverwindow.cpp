@@ -71,12 +71,10 @@ void DriverWindow::SignalAndSlot() {
     // The slider and the spin box show one level; each follows the other only when they differ,
     // so the two never echo each other.
     connect(w.horizontalSliderLevel, &QSlider::valueChanged, this, [this](int v) {
-        if (w.spinDimminglevel->value() != v)
-            w.spinDimminglevel->setValue(v);
+        if (w.spinDimminglevel->value() != v) w.spinDimminglevel->setValue(v);
     });
     connect(w.spinDimminglevel, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
-        if (w.horizontalSliderLevel->value() != v)
-            w.horizontalSliderLevel->setValue(v);
+        if (w.horizontalSliderLevel->value() != v) w.horizontalSliderLevel->setValue(v);
     });
     connect(w.btnDimming, &QPushButton::released, this, &DriverWindow::slot_Dim);
     connect(w.btnAddonFunctions, &QPushButton::released, this, &DriverWindow::slot_AddonFunction);
@@ -90,11 +88,12 @@ void DriverWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DriverWindow::ToolDisconnected(bool state) {
-    if (!state)
-        hide();
+    if (!state) hide();
 }
 
-void DriverWindow::showStatus(const QString& text) { w.labelMsgStatus->setText(text); }
+void DriverWindow::showStatus(const QString& text) {
+    w.labelMsgStatus->setText(text);
+}
 
 void DriverWindow::setEnabled(std::initializer_list<QWidget*> widgets, bool enabled) {
     for (QWidget* widget : widgets)
@@ -103,20 +102,17 @@ void DriverWindow::setEnabled(std::initializer_list<QWidget*> widgets, bool enab
 
 void DriverWindow::makeUsable(std::initializer_list<QWidget*> widgets) {
     for (QWidget* widget : widgets)
-        if (!held.contains(widget))
-            widget->setEnabled(true);
+        if (!held.contains(widget)) widget->setEnabled(true);
 }
 
 bool DriverWindow::showIn(QSpinBox* box, std::optional<int> value) {
-    if (!value)
-        return false;
+    if (!value) return false;
     box->setValue(*value); // the spin box keeps it within its range
     return true;
 }
 
 bool DriverWindow::showIn(QLineEdit* edit, std::optional<int> value) {
-    if (!value)
-        return false;
+    if (!value) return false;
     edit->setText(QString::number(*value));
     return true;
 }
@@ -151,8 +147,7 @@ void DriverWindow::runParameterOperation(const ParamOp& op) {
             showStatus(op.broadcastText);
             return Next::finish();
         }
-        if (op.show && !op.show(answer))
-            return Next::fail();
+        if (op.show && !op.show(answer)) return Next::fail();
         showStatus(op.successText);
         return Next::finish();
     };
@@ -189,37 +184,28 @@ QVector<Operation::Step> DriverWindow::operationSteps(const QVector<ReadStep>& s
         step.frame = [frame = s.frame] { return frame; };
         step.wait = s.wait;
         step.onRetry = [this, s](int state) {
-            if (s.onEveryState)
-                s.onEveryState();
+            if (s.onEveryState) s.onEveryState();
             const QString& text = state == OPStateRetryPending ? s.pendingText : s.retryingText;
-            if (!text.isEmpty())
-                showStatus(text);
+            if (!text.isEmpty()) showStatus(text);
         };
         step.onAcked = [s, go, i](const QByteArray& answer) {
-            if (s.onEveryState)
-                s.onEveryState();
+            if (s.onEveryState) s.onEveryState();
             int next = i + 1;
             if (s.onBranch) {
                 const std::optional<int> to = s.onBranch(answer);
-                if (!to)
-                    return Next::fail();
+                if (!to) return Next::fail();
                 next = *to;
             } else if (s.onApply && !s.onApply(answer)) {
                 return Next::fail();
             }
-            if (s.onDone)
-                s.onDone();
+            if (s.onDone) s.onDone();
             return go(next);
         };
         step.onFailed = [this, s, go, i] {
-            if (s.onEveryState)
-                s.onEveryState();
-            if (s.counts)
-                ReadError = 1;
-            if (s.onFallback)
-                s.onFallback();
-            if (s.onDone)
-                s.onDone();
+            if (s.onEveryState) s.onEveryState();
+            if (s.counts) ReadError = 1;
+            if (s.onFallback) s.onFallback();
+            if (s.onDone) s.onDone();
             return go(s.failureNext.value_or(i + 1));
         };
         chain << step;
@@ -239,8 +225,7 @@ ReadStep DriverWindow::ntcTypeStep() {
         .uncounted()
         .applies([this](const QByteArray& answer) {
             const std::optional<int> type = ack::u8(answer);
-            if (!type)
-                return false;
+            if (!type) return false;
             w.cbNTCType->setCurrentIndex(*type == 0 ? 0 : 1);
             return true;
         })

@@ -36,11 +36,13 @@ struct FormWidgets {
 };
 
 template <class Ui> FormWidgets formWidgets(Ui& ui) {
-    return {ui.labelMsgStatus,       ui.horizontalSliderLevel,    ui.spinDimminglevel, ui.btnDimming,
-            ui.btnAddonFunctions,    ui.btnConfig,                ui.spinDefaultlevel, ui.btnWriteRDMFeature,
-            ui.btnReadRDMFeature,    ui.spinBoxAddress,           ui.btnWriteRDMAddr,  ui.btnReadRDMAddr,
-            ui.lineEditCurrent,      ui.btnCurrentPrgramming,     ui.btnCurrentPrgrammingRead,
-            ui.cbNTCType,            ui.lineEditHighOTP,          ui.btnOTP,           ui.btnOTPRead};
+    return {ui.labelMsgStatus,   ui.horizontalSliderLevel, ui.spinDimminglevel,
+            ui.btnDimming,       ui.btnAddonFunctions,     ui.btnConfig,
+            ui.spinDefaultlevel, ui.btnWriteRDMFeature,    ui.btnReadRDMFeature,
+            ui.spinBoxAddress,   ui.btnWriteRDMAddr,       ui.btnReadRDMAddr,
+            ui.lineEditCurrent,  ui.btnCurrentPrgramming,  ui.btnCurrentPrgrammingRead,
+            ui.cbNTCType,        ui.lineEditHighOTP,       ui.btnOTP,
+            ui.btnOTPRead};
 }
 
 // What the three- and two-channel forms add: the channel boxes, the address mode and the
@@ -56,6 +58,11 @@ struct ChannelFormWidgets {
 };
 
 template <class Ui> ChannelFormWidgets channelFormWidgets(Ui& ui) {
-    return {ui.checkBoxChannelMask1, ui.cbPersonality, ui.btnWritePersonality, ui.btnReadPersonality,
-            ui.cbPersonalityChannel, ui.cbDeviceAddr,  ui.cbChannel};
+    return {ui.checkBoxChannelMask1,
+            ui.cbPersonality,
+            ui.btnWritePersonality,
+            ui.btnReadPersonality,
+            ui.cbPersonalityChannel,
+            ui.cbDeviceAddr,
+            ui.cbChannel};
 }

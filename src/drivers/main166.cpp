@@ -18,7 +18,17 @@ MainWin166::MainWin166(SerialPort& serialport, bool state, int commway, QWidget*
 MainWin166::~MainWin166() = default;
 
 QVector<ReadStep> MainWin166::initialReadSteps() {
-    enum { ChannelState, AddressMode, DefaultLevel, Address, Current, ProductIndex, FirmwareVersion, NtcType, Otp };
+    enum {
+        ChannelState,
+        AddressMode,
+        DefaultLevel,
+        Address,
+        Current,
+        ProductIndex,
+        FirmwareVersion,
+        NtcType,
+        Otp
+    };
     const QString retry = QString::fromLatin1(RetryWaitText);
     return {
         channelStateStep().retryTexts(retry),
@@ -32,16 +42,14 @@ QVector<ReadStep> MainWin166::initialReadSteps() {
         ReadStep(QStringLiteral("CMDNTCPI"), frames::CMDReadProductIndex(), 10)
             .branches([](const QByteArray& answer) -> std::optional<int> {
                 const std::optional<int> low = ack::byteAt(answer, 2);
-                if (!low)
-                    return std::nullopt;
+                if (!low) return std::nullopt;
                 return *low == 92 || *low == 166 ? FirmwareVersion : NtcType;
             })
             .onFailureGoTo(NtcType),
         ReadStep(QStringLiteral("CMDReadNTCVersion"), frames::CMDReadFwVersion(), 10)
             .branches([](const QByteArray& answer) -> std::optional<int> {
                 const std::optional<int> version = ack::u8(answer);
-                if (!version)
-                    return std::nullopt;
+                if (!version) return std::nullopt;
                 return *version > 2 ? NtcType : Otp;
             }),
         ntcTypeStep(),

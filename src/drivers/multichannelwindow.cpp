@@ -27,40 +27,42 @@ void MultiChannelWindow::begin(const FormWidgets& widgets, const ChannelFormWidg
 }
 
 QVector<ParamOp> MultiChannelWindow::parameterOperations() {
-    const QString written = QStringLiteral("Write successfully"), notWritten = QStringLiteral("Write failed");
-    const QString read = QStringLiteral("Read successfully"), notRead = QStringLiteral("Read failed");
+    const QString written = "Write successfully", notWritten = "Write failed";
+    const QString read = "Read successfully", notRead = "Read failed";
     return {
-        {ParamOp::Write, QStringLiteral("WriteAddrMode"), cw.btnWritePersonality, cw.btnReadPersonality, 10,
-         QStringLiteral("Write operating mode ..."), written, notWritten,
-         QStringLiteral("Write address mode in broadcast way."),
-         [this] { return CMDWriteAddrMode(cw.cbPersonality->currentIndex()); }},
-        {ParamOp::Read, QStringLiteral("ReadAddrMode"), cw.btnWritePersonality, cw.btnReadPersonality, 10,
-         QStringLiteral("Reading operating mode ..."), read, notRead, {}, [] { return CMDReadAddrMode(); },
-         [this](const QByteArray& answer) { return showAddressMode(ack::u8(answer)); }},
-        {ParamOp::Write, QStringLiteral("WriteDefaultLevel"), w.btnWriteRDMFeature, w.btnReadRDMFeature, 10,
-         QStringLiteral("Writing default level..."), written, notWritten,
-         QStringLiteral("Write default level in broadcast way."),
-         [this] { return CMDWritePowerOnLevel(defaultLevelChannel(true), w.spinDefaultlevel->value()); }},
-        {ParamOp::Read, QStringLiteral("ReadDefaultLevel"), w.btnWriteRDMFeature, w.btnReadRDMFeature, 10,
-         QStringLiteral("Reading default level..."), read, notRead, {},
-         [this] { return CMDReadPowerOnLevel(defaultLevelChannel(false)); },
-         [this](const QByteArray& answer) { return showIn(w.spinDefaultlevel, ack::u8(answer)); }},
-        {ParamOp::Write, QStringLiteral("WriteRDMAddr"), w.btnWriteRDMAddr, w.btnReadRDMAddr, 10,
-         QStringLiteral("Writing RDM address..."), written, notWritten,
-         QStringLiteral("Write DMX512 address in broadcast way."),
-         [this] { return CMDWriteAddr(addressChannel(), w.spinBoxAddress->value()); }},
-        {ParamOp::Read, QStringLiteral("ReadRDMAddr"), w.btnWriteRDMAddr, w.btnReadRDMAddr, 10,
-         QStringLiteral("Reading DMX address..."), read, notRead, {},
-         [this] { return CMDReadDMXAddr(addressChannel()); },
-         [this](const QByteArray& answer) { return showIn(w.spinBoxAddress, ack::u16(answer)); }},
-        {ParamOp::Write, QStringLiteral("CurrentProgram"), w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead, 10,
-         QStringLiteral("Current programming..."), QStringLiteral("Current program successfully"),
-         QStringLiteral("Current program failed"), QStringLiteral("Current program in broadcast way."),
-         [this] { return CMDCurrentProgramming(currentChannel(), takeCurrent(w.lineEditCurrent)); }},
-        {ParamOp::Read, QStringLiteral("ReadCurrentProgram"), w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead,
-         5, QStringLiteral("Reading current programming..."), read, notRead, {},
-         [this] { return CMDReadCurrentProgramming(currentChannel()); },
-         [this](const QByteArray& answer) { return showIn(w.lineEditCurrent, ack::u16(answer)); }},
+        ParamOp::write("WriteAddrMode", cw.btnWritePersonality, cw.btnReadPersonality, 10,
+                       "Write operating mode ...", written, notWritten,
+                       "Write address mode in broadcast way.",
+                       [this] { return CMDWriteAddrMode(cw.cbPersonality->currentIndex()); }),
+        ParamOp::read(
+            "ReadAddrMode", cw.btnWritePersonality, cw.btnReadPersonality, 10, "Reading operating mode ...",
+            read, notRead, [] { return CMDReadAddrMode(); },
+            [this](const QByteArray& answer) { return showAddressMode(ack::u8(answer)); }),
+        ParamOp::write(
+            "WriteDefaultLevel", w.btnWriteRDMFeature, w.btnReadRDMFeature, 10, "Writing default level...",
+            written, notWritten, "Write default level in broadcast way.",
+            [this] { return CMDWritePowerOnLevel(defaultLevelChannel(true), w.spinDefaultlevel->value()); }),
+        ParamOp::read(
+            "ReadDefaultLevel", w.btnWriteRDMFeature, w.btnReadRDMFeature, 10, "Reading default level...",
+            read, notRead, [this] { return CMDReadPowerOnLevel(defaultLevelChannel(false)); },
+            [this](const QByteArray& answer) { return showIn(w.spinDefaultlevel, ack::u8(answer)); }),
+        ParamOp::write("WriteRDMAddr", w.btnWriteRDMAddr, w.btnReadRDMAddr, 10, "Writing RDM address...",
+                       written, notWritten, "Write DMX512 address in broadcast way.",
+                       [this] { return CMDWriteAddr(addressChannel(), w.spinBoxAddress->value()); }),
+        ParamOp::read(
+            "ReadRDMAddr", w.btnWriteRDMAddr, w.btnReadRDMAddr, 10, "Reading DMX address...", read, notRead,
+            [this] { return CMDReadDMXAddr(addressChannel()); },
+            [this](const QByteArray& answer) { return showIn(w.spinBoxAddress, ack::u16(answer)); }),
+        ParamOp::write(
+            "CurrentProgram", w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead, 10,
+            "Current programming...", "Current program successfully", "Current program failed",
+            "Current program in broadcast way.",
+            [this] { return CMDCurrentProgramming(currentChannel(), takeCurrent(w.lineEditCurrent)); }),
+        ParamOp::read(
+            "ReadCurrentProgram", w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead, 5,
+            "Reading current programming...", read, notRead,
+            [this] { return CMDReadCurrentProgramming(currentChannel()); },
+            [this](const QByteArray& answer) { return showIn(w.lineEditCurrent, ack::u16(answer)); }),
     };
 }
 
@@ -75,8 +77,7 @@ void MultiChannelWindow::enterBroadcastMode() {
                false);
     cw.cbPersonality->setCurrentIndex(0);
     checkAllChannels();
-    if (!channels.broadcastStatus.isEmpty())
-        showStatus(channels.broadcastStatus);
+    if (!channels.broadcastStatus.isEmpty()) showStatus(channels.broadcastStatus);
     attachChannelHandlers();
 }
 
@@ -87,12 +88,28 @@ void MultiChannelWindow::enterUndetectedMode() {
 }
 
 void MultiChannelWindow::enterDetectedMode() {
-    setEnabled({cw.cbPersonality,       cw.cbPersonalityChannel,  cw.cbDeviceAddr,          cw.cbChannel,
-                w.cbNTCType,            w.spinDefaultlevel,       w.spinBoxAddress,         w.lineEditCurrent,
-                w.lineEditHighOTP,      cw.btnWritePersonality,   cw.btnReadPersonality,    w.btnWriteRDMFeature,
-                w.btnReadRDMFeature,    w.btnWriteRDMAddr,        w.btnReadRDMAddr,         w.btnCurrentPrgramming,
-                w.btnCurrentPrgrammingRead, w.btnOTP,             w.btnOTPRead,             w.btnDimming,
-                w.btnAddonFunctions,    w.btnConfig},
+    setEnabled({cw.cbPersonality,
+                cw.cbPersonalityChannel,
+                cw.cbDeviceAddr,
+                cw.cbChannel,
+                w.cbNTCType,
+                w.spinDefaultlevel,
+                w.spinBoxAddress,
+                w.lineEditCurrent,
+                w.lineEditHighOTP,
+                cw.btnWritePersonality,
+                cw.btnReadPersonality,
+                w.btnWriteRDMFeature,
+                w.btnReadRDMFeature,
+                w.btnWriteRDMAddr,
+                w.btnReadRDMAddr,
+                w.btnCurrentPrgramming,
+                w.btnCurrentPrgrammingRead,
+                w.btnOTP,
+                w.btnOTPRead,
+                w.btnDimming,
+                w.btnAddonFunctions,
+                w.btnConfig},
                false);
     checkAllChannels();
     startInitialRead(initialReadSteps());
@@ -100,11 +117,12 @@ void MultiChannelWindow::enterDetectedMode() {
 
 // --- Channel selection ---
 
-bool MultiChannelWindow::singleAddress() const { return cw.cbPersonality->currentIndex() == 0; }
+bool MultiChannelWindow::singleAddress() const {
+    return cw.cbPersonality->currentIndex() == 0;
+}
 
 int MultiChannelWindow::defaultLevelChannel(bool write) {
-    if (!singleAddress())
-        return channels.numbers.value(cw.cbPersonalityChannel->currentIndex());
+    if (!singleAddress()) return channels.numbers.value(cw.cbPersonalityChannel->currentIndex());
     if (write) {
         cw.cbPersonalityChannel->setCurrentIndex(0);
         cw.cbPersonalityChannel->setEnabled(false);
@@ -113,8 +131,7 @@ int MultiChannelWindow::defaultLevelChannel(bool write) {
 }
 
 int MultiChannelWindow::addressChannel() {
-    if (!singleAddress())
-        return channels.numbers.value(cw.cbDeviceAddr->currentIndex());
+    if (!singleAddress()) return channels.numbers.value(cw.cbDeviceAddr->currentIndex());
     cw.cbDeviceAddr->setCurrentIndex(0);
     cw.cbDeviceAddr->setEnabled(false);
     return 0;
@@ -141,8 +158,7 @@ void MultiChannelWindow::slot_PersonalityChange(int index) {
 }
 
 bool MultiChannelWindow::showAddressMode(std::optional<int> mode) {
-    if (!mode)
-        return false;
+    if (!mode) return false;
     // Any answer but 0 means the driver is not in single-address mode.
     cw.cbPersonality->setCurrentIndex(*mode == 0 ? 0 : 1);
     return true;
@@ -158,8 +174,7 @@ void MultiChannelWindow::checkAllChannels() {
 }
 
 bool MultiChannelWindow::showChannelState(std::optional<int> mask) {
-    if (!mask)
-        return false;
+    if (!mask) return false;
     // A state without channel 1's bit, or with bits of no channel, is not believed: all stay on.
     const bool known = *mask == 1 || *mask == 3 || *mask == 5 || *mask == 7;
     for (const SwitchableChannel& channel : channels.switchable)
@@ -168,8 +183,7 @@ bool MultiChannelWindow::showChannelState(std::optional<int> mask) {
 }
 
 void MultiChannelWindow::attachChannelHandlers() {
-    if (!channelHandlers.isEmpty())
-        return;
+    if (!channelHandlers.isEmpty()) return;
     for (int i = 0; i < channels.switchable.size(); ++i)
         channelHandlers << connect(channels.switchable[i].box, &QCheckBox::stateChanged, this,
                                    [this, i] { slot_ChannelStateChange(i); });
@@ -194,8 +208,7 @@ void MultiChannelWindow::slot_ChannelStateChange(int which) {
     }
     int mask = 1;
     for (const SwitchableChannel& c : channels.switchable)
-        if (c.box->isChecked())
-            mask |= c.maskBit;
+        if (c.box->isChecked()) mask |= c.maskBit;
     const QString verb = on ? QStringLiteral("Enable") : QStringLiteral("Disable");
     Operation::Step step;
     step.tag = verb + name + QStringLiteral("ChannelState");
@@ -211,7 +224,8 @@ void MultiChannelWindow::slot_ChannelStateChange(int which) {
         setCheckedQuietly(box, !on);
         return Next::finish();
     };
-    showStatus(QStringLiteral("%1 channel %2").arg(on ? QStringLiteral("Enabling") : QStringLiteral("Disabling"))
+    showStatus(QStringLiteral("%1 channel %2")
+                   .arg(on ? QStringLiteral("Enabling") : QStringLiteral("Disabling"))
                    .arg(channel.number));
     runOperation(step);
 }
@@ -229,8 +243,7 @@ ReadStep MultiChannelWindow::addressModeStep() {
     return ReadStep(QStringLiteral("ReadAddrMode"), CMDReadAddrMode(), 5)
         .applies([this](const QByteArray& answer) {
             const std::optional<int> mode = ack::u8(answer);
-            if (!showAddressMode(mode))
-                return false;
+            if (!showAddressMode(mode)) return false;
             cw.cbPersonality->setEnabled(true);
             cw.cbPersonalityChannel->setEnabled(*mode != 0);
             return true;
@@ -240,20 +253,26 @@ ReadStep MultiChannelWindow::addressModeStep() {
             cw.cbPersonality->setEnabled(true);
             cw.cbPersonalityChannel->setEnabled(false);
         })
-        .afterwards([this] { makeUsable({cw.btnWritePersonality, cw.btnReadPersonality}); })
+        .afterwards([this] {
+            makeUsable({cw.btnWritePersonality, cw.btnReadPersonality});
+        })
         .pauseAfter();
 }
 
 ReadStep MultiChannelWindow::defaultLevelStep() {
     return ReadStep(QStringLiteral("ReadDefaultLevel"), CMDReadPowerOnLevel(), 10)
-        .everyState([this] { makeUsable({w.spinDefaultlevel, w.btnWriteRDMFeature, w.btnReadRDMFeature}); })
+        .everyState([this] {
+            makeUsable({w.spinDefaultlevel, w.btnWriteRDMFeature, w.btnReadRDMFeature});
+        })
         .applies([this](const QByteArray& answer) { return showIn(w.spinDefaultlevel, ack::u8(answer)); })
         .pauseAfter();
 }
 
 ReadStep MultiChannelWindow::addressStep() {
     return ReadStep(QStringLiteral("ReadDMXAddr"), CMDReadDMXAddr(), 10)
-        .everyState([this] { makeUsable({w.spinBoxAddress, w.btnWriteRDMAddr, w.btnReadRDMAddr}); })
+        .everyState([this] {
+            makeUsable({w.spinBoxAddress, w.btnWriteRDMAddr, w.btnReadRDMAddr});
+        })
         .applies([this](const QByteArray& answer) { return showIn(w.spinBoxAddress, ack::u16(answer)); })
         .pauseAfter();
 }
@@ -270,6 +289,9 @@ ReadStep MultiChannelWindow::currentStep() {
 ReadStep MultiChannelWindow::otpStep() {
     // The start-up read takes the trigger point from byte 2 alone.
     return ReadStep(QStringLiteral("CMDReadOTP"), CMDReadOTP(), 10)
-        .everyState([this] { makeUsable({w.btnOTP, w.btnOTPRead, w.lineEditHighOTP}); })
-        .applies([this](const QByteArray& answer) { return showIn(w.lineEditHighOTP, ack::byteAt(answer, 2)); });
+        .everyState([this] {
+            makeUsable({w.btnOTP, w.btnOTPRead, w.lineEditHighOTP});
+        })
+        .applies(
+            [this](const QByteArray& answer) { return showIn(w.lineEditHighOTP, ack::byteAt(answer, 2)); });
 }

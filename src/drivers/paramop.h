@@ -13,7 +13,7 @@ struct ParamOp {
     enum Kind { Write, Read };
 
     Kind kind;
-    QString tag; // the window's CMDType while it runs
+    QString tag;              // the window's CMDType while it runs
     QPushButton* writeButton; // the buttons of its group; `kind` tells which one started it
     QPushButton* readButton;
     int wait; // polls of 10 ms
@@ -27,4 +27,26 @@ struct ParamOp {
     std::function<bool(const QByteArray&)> show = {};
 
     QPushButton* starter() const { return kind == Write ? writeButton : readButton; }
+
+    static ParamOp write(QString tag, QPushButton* writeButton, QPushButton* readButton, int wait,
+                         QString start, QString success, QString failure, QString broadcast,
+                         std::function<QByteArray()> frame) {
+        return {Write,
+                std::move(tag),
+                writeButton,
+                readButton,
+                wait,
+                std::move(start),
+                std::move(success),
+                std::move(failure),
+                std::move(broadcast),
+                std::move(frame)};
+    }
+    static ParamOp read(QString tag, QPushButton* writeButton, QPushButton* readButton, int wait,
+                        QString start, QString success, QString failure, std::function<QByteArray()> frame,
+                        std::function<bool(const QByteArray&)> show) {
+        return {Read,      std::move(tag),   writeButton,        readButton,
+                wait,      std::move(start), std::move(success), std::move(failure),
+                QString(), std::move(frame), std::move(show)};
+    }
 };

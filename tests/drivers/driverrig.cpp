@@ -10,8 +10,7 @@ Rig::Rig(SimModel m)
     : model(m) {
     tool.setDrivers(m);
     port = std::make_unique<SerialPort>(simBackend(tool));
-    if (!port->openPort(QStringLiteral("ttyUSB0")))
-        qFatal("the simulated tool's port does not open");
+    if (!port->openPort(QStringLiteral("ttyUSB0"))) qFatal("the simulated tool's port does not open");
 }
 
 Rig::~Rig() {
@@ -32,14 +31,14 @@ DriverWindow* Rig::open(bool state, int commway) {
         break;
     }
     win->show();
-    if (!QTest::qWaitForWindowExposed(win.get()))
-        qFatal("the window does not show");
+    if (!QTest::qWaitForWindowExposed(win.get())) qFatal("the window does not show");
     return win.get();
 }
 
 void Rig::click(const QString& name) {
     auto* button = find<QAbstractButton>(name);
-    const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
+    const QPoint at =
+        qobject_cast<QCheckBox*>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
 }
 
@@ -61,12 +60,9 @@ void Rig::set(const QStringList& entries) {
 
 QString Rig::shown(const QString& name) const {
     QObject* w = find<QObject>(name);
-    if (auto* spin = qobject_cast<QSpinBox*>(w))
-        return QString::number(spin->value());
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        return edit->text();
-    if (auto* combo = qobject_cast<QComboBox*>(w))
-        return combo->currentText();
+    if (auto* spin = qobject_cast<QSpinBox*>(w)) return QString::number(spin->value());
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
     qFatal("cannot read %s", qPrintable(name));
 }
 
@@ -96,13 +92,10 @@ Watch::Watch(Rig& rig, std::function<bool()> invariant)
 }
 
 void Watch::poll() {
-    if (!rig.window())
-        return;
+    if (!rig.window()) return;
     const QString status = rig.status();
-    if (seen.isEmpty() || seen.last() != status)
-        seen << status;
-    if (invariant && !invariant())
-        ++brokenPolls;
+    if (seen.isEmpty() || seen.last() != status) seen << status;
+    if (invariant && !invariant()) ++brokenPolls;
 }
 
 QStringList Watch::statuses() {

@@ -32,8 +32,7 @@ public:
 
     template <class T = QWidget> T* find(const QString& name) const {
         T* w = win->findChild<T*>(name);
-        if (!w)
-            qFatal("no widget %s", qPrintable(name));
+        if (!w) qFatal("no widget %s", qPrintable(name));
         return w;
     }
     QPushButton* button(const QString& name) const { return find<QPushButton>(name); }

@@ -18,8 +18,7 @@ bool waitFor(Rig& rig, const QString& status) {
 void save(Rig& rig, const QString& dir, const QString& name) {
     QTest::qWait(50); // let the last repaint land
     const QString path = QDir(dir).filePath(name);
-    if (!rig.window()->grab().save(path))
-        qFatal("cannot write %s", qPrintable(path));
+    if (!rig.window()->grab().save(path)) qFatal("cannot write %s", qPrintable(path));
     std::printf("%s\n", qPrintable(path));
 }
 
@@ -44,8 +43,7 @@ int main(int argc, char** argv) {
             rig.tool.setParam(ParamNtcType, 0, 0, 1);
             rig.tool.setParam(ParamOtp, 0, 0, 95);
             rig.open(false, 0);
-            if (!waitFor(rig, QStringLiteral("Read information successfully.")))
-                qFatal("no start-up read");
+            if (!waitFor(rig, QStringLiteral("Read information successfully."))) qFatal("no start-up read");
             save(rig, dir, file(model, "read"));
         }
         {

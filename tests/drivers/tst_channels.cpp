@@ -38,37 +38,42 @@ void TestChannels::confirmations_data() {
     const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2;
     const QString ch2 = "checkBoxChannelMask2", ch3 = "checkBoxChannelMask3";
     const QString idle = "Tool connected. Driver disconnected.";
-    const QString off2 = "CH02 will be disabled. Please confirm.", on2 = "CH02 will be enabled. Please confirm.";
-    const QString off3 = "CH03 will be disabled. Please confirm.", on3 = "CH03 will be enabled. Please confirm.";
+    const QString off2 = "CH02 will be disabled. Please confirm.",
+                  on2 = "CH02 will be enabled. Please confirm.";
+    const QString off3 = "CH03 will be disabled. Please confirm.",
+                  on3 = "CH03 will be enabled. Please confirm.";
 
-    QTest::newRow("TX3 CH02 off, Cancel") << tx3 << 0 << QStringList() << ch2 << false << false << off2 << QByteArray()
-                                          << idle << idle << true;
+    QTest::newRow("TX3 CH02 off, Cancel")
+        << tx3 << 0 << QStringList() << ch2 << false << false << off2 << QByteArray() << idle << idle << true;
     QTest::newRow("TX3 CH02 off, Yes") << tx3 << 0 << QStringList() << ch2 << true << false << off2
                                        << bytes({250, 7, 21, 40, 0, 5, 67}) << "Disabling channel 2"
                                        << "Disable CH02 successfully." << false;
-    QTest::newRow("TX3 CH02 off, Yes, write fails") << tx3 << 0 << QStringList() << ch2 << true << true << off2
-                                                    << bytes({250, 7, 21, 40, 0, 5, 67}) << "Disabling channel 2"
-                                                    << "Disable CH02 failed" << true;
+    QTest::newRow("TX3 CH02 off, Yes, write fails")
+        << tx3 << 0 << QStringList() << ch2 << true << true << off2 << bytes({250, 7, 21, 40, 0, 5, 67})
+        << "Disabling channel 2"
+        << "Disable CH02 failed" << true;
     QTest::newRow("TX3 CH02 on, Yes") << tx3 << 0 << QStringList{ch2} << ch2 << true << false << on2
                                       << bytes({250, 7, 21, 40, 0, 7, 69}) << "Enabling channel 2"
                                       << "Enable CH02 successfully." << true;
-    QTest::newRow("TX3 CH03 off, Cancel") << tx3 << 0 << QStringList() << ch3 << false << false << off3 << QByteArray()
-                                          << idle << idle << true;
+    QTest::newRow("TX3 CH03 off, Cancel")
+        << tx3 << 0 << QStringList() << ch3 << false << false << off3 << QByteArray() << idle << idle << true;
     QTest::newRow("TX3 CH03 on with CH02 on") << tx3 << 0 << QStringList{ch3} << ch3 << true << false << on3
                                               << bytes({250, 7, 21, 40, 0, 7, 69}) << "Enabling channel 3"
                                               << "Enable CH03 successfully." << true;
-    QTest::newRow("TX3 CH03 off with CH02 off") << tx3 << 0 << QStringList{ch2} << ch3 << true << false << off3
-                                                << bytes({250, 7, 21, 40, 0, 1, 63}) << "Disabling channel 3"
-                                                << "Disable CH03 successfully." << false;
+    QTest::newRow("TX3 CH03 off with CH02 off")
+        << tx3 << 0 << QStringList{ch2} << ch3 << true << false << off3 << bytes({250, 7, 21, 40, 0, 1, 63})
+        << "Disabling channel 3"
+        << "Disable CH03 successfully." << false;
     QTest::newRow("TX3 CH03 on, write fails") << tx3 << 0 << QStringList{ch3} << ch3 << true << true << on3
                                               << bytes({250, 7, 21, 40, 0, 7, 69}) << "Enabling channel 3"
                                               << "Enable CH03 failed" << false;
-    QTest::newRow("TX3 broadcast CH02 off, write fails") << tx3 << 2 << QStringList() << ch2 << true << true << off2
-                                                         << bytes({250, 7, 21, 40, 0, 5, 67}) << "Disabling channel 2"
-                                                         << "Disable CH02 failed" << true;
+    QTest::newRow("TX3 broadcast CH02 off, write fails")
+        << tx3 << 2 << QStringList() << ch2 << true << true << off2 << bytes({250, 7, 21, 40, 0, 5, 67})
+        << "Disabling channel 2"
+        << "Disable CH02 failed" << true;
 
-    QTest::newRow("TX2 CH02 off, Cancel") << tx2 << 0 << QStringList() << ch2 << false << false << off2 << QByteArray()
-                                          << idle << idle << true;
+    QTest::newRow("TX2 CH02 off, Cancel")
+        << tx2 << 0 << QStringList() << ch2 << false << false << off2 << QByteArray() << idle << idle << true;
     QTest::newRow("TX2 CH02 off, Yes") << tx2 << 0 << QStringList() << ch2 << true << false << off2
                                        << bytes({250, 7, 21, 40, 0, 1, 63}) << "Disabling channel 2"
                                        << "Disable CH02 successfully." << false;
@@ -106,8 +111,7 @@ void TestChannels::confirmations() {
     }
     prompts.asked.clear();
     rig.tool.clearRecords();
-    if (fails)
-        rig.tool.injectFault(SimFault::WrongFirstByte);
+    if (fails) rig.tool.injectFault(SimFault::WrongFirstByte);
 
     auto* target = rig.find<QCheckBox>(box);
     const bool was = target->isChecked();

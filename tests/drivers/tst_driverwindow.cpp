@@ -152,8 +152,7 @@ void TestDriverWindow::widgetSettings() {
     Rig rig(model);
     rig.open(true, 0);
     QVariant got = rig.find<QObject>(object)->property(qPrintable(property));
-    if (property == QLatin1String("orientation"))
-        got = got.toInt();
+    if (property == QLatin1String("orientation")) got = got.toInt();
     QCOMPARE(got, value);
 }
 
@@ -185,11 +184,14 @@ void TestDriverWindow::startModes_data() {
     QTest::newRow("TX3 broadcast") << SimModel::TX3 << 2 << "Configure GUI in broadcast way." << multiReads;
     QTest::newRow("TX2 broadcast") << SimModel::TX2 << 2 << "Connected" << multiReads;
     QTest::newRow("TX1 broadcast") << SimModel::TX1 << 2 << "Connected" << singleReads;
-    QTest::newRow("TX3 broadcast, any non-zero choice") << SimModel::TX3 << 1 << "Configure GUI in broadcast way."
-                                                        << multiReads;
-    QTest::newRow("TX3 undetected") << SimModel::TX3 << 0 << "Tool connected. Driver disconnected." << QStringList();
-    QTest::newRow("TX2 undetected") << SimModel::TX2 << 0 << "Tool connected. Driver disconnected." << QStringList();
-    QTest::newRow("TX1 undetected") << SimModel::TX1 << 0 << "Tool connected. Driver disconnected." << QStringList();
+    QTest::newRow("TX3 broadcast, any non-zero choice")
+        << SimModel::TX3 << 1 << "Configure GUI in broadcast way." << multiReads;
+    QTest::newRow("TX3 undetected") << SimModel::TX3 << 0 << "Tool connected. Driver disconnected."
+                                    << QStringList();
+    QTest::newRow("TX2 undetected") << SimModel::TX2 << 0 << "Tool connected. Driver disconnected."
+                                    << QStringList();
+    QTest::newRow("TX1 undetected") << SimModel::TX1 << 0 << "Tool connected. Driver disconnected."
+                                    << QStringList();
 }
 
 // Broadcast mode and undetected mode send nothing when the window opens.

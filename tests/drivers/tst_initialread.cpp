@@ -15,13 +15,31 @@ const QString Partly = QStringLiteral("Part of the parameters read failed.");
 // The widgets each model disables for its start-up read.
 QStringList heldDuringRead(SimModel model) {
     if (model == SimModel::TX1)
-        return {"btnReadRDMFeature", "btnWriteRDMFeature", "btnReadRDMAddr", "btnWriteRDMAddr",
-                "btnCurrentPrgramming", "btnCurrentPrgrammingRead", "btnOTP", "btnOTPRead", "btnDimming",
-                "btnAddonFunctions", "btnConfig"};
-    return {"cbPersonality", "cbPersonalityChannel", "cbDeviceAddr", "cbChannel", "cbNTCType", "spinDefaultlevel",
-            "spinBoxAddress", "lineEditCurrent", "lineEditHighOTP", "btnWritePersonality", "btnReadPersonality",
-            "btnWriteRDMFeature", "btnReadRDMFeature", "btnWriteRDMAddr", "btnReadRDMAddr", "btnCurrentPrgramming",
-            "btnCurrentPrgrammingRead", "btnOTP", "btnOTPRead", "btnDimming", "btnAddonFunctions", "btnConfig"};
+        return {"btnReadRDMFeature",    "btnWriteRDMFeature",       "btnReadRDMAddr", "btnWriteRDMAddr",
+                "btnCurrentPrgramming", "btnCurrentPrgrammingRead", "btnOTP",         "btnOTPRead",
+                "btnDimming",           "btnAddonFunctions",        "btnConfig"};
+    return {"cbPersonality",
+            "cbPersonalityChannel",
+            "cbDeviceAddr",
+            "cbChannel",
+            "cbNTCType",
+            "spinDefaultlevel",
+            "spinBoxAddress",
+            "lineEditCurrent",
+            "lineEditHighOTP",
+            "btnWritePersonality",
+            "btnReadPersonality",
+            "btnWriteRDMFeature",
+            "btnReadRDMFeature",
+            "btnWriteRDMAddr",
+            "btnReadRDMAddr",
+            "btnCurrentPrgramming",
+            "btnCurrentPrgrammingRead",
+            "btnOTP",
+            "btnOTPRead",
+            "btnDimming",
+            "btnAddonFunctions",
+            "btnConfig"};
 }
 
 // Sets the driver's parameters from "param=value" entries (channel 0).
@@ -30,14 +48,22 @@ void setDriver(SimTool& tool, const QStringList& entries) {
         tool.setParam(quint8(e.section('=', 0, 0).toInt()), 0, 0, e.section('=', 1).toUInt());
 }
 
-QString entry(Param p, int v) { return QStringLiteral("%1=%2").arg(int(p)).arg(v); }
+QString entry(Param p, int v) {
+    return QStringLiteral("%1=%2").arg(int(p)).arg(v);
+}
 
-const QList<QByteArray> Tx3Frames = {CMDReadChannelState(), CMDReadAddrMode(), CMDReadPowerOnLevel(),
-                                     CMDReadDMXAddr(),      CMDReadCurrentProgramming(), CMDReadProductIndex(),
-                                     CMDReadFwVersion(),    CMDReadNTCType(),  CMDReadOTP()};
-const QList<QByteArray> Tx2Frames = {CMDReadChannelState(), CMDReadAddrMode(), CMDReadPowerOnLevel(),
-                                     CMDReadDMXAddr(),      CMDReadCurrentProgramming(), CMDReadNTCType(),
+const QList<QByteArray> Tx3Frames = {CMDReadChannelState(),
+                                     CMDReadAddrMode(),
+                                     CMDReadPowerOnLevel(),
+                                     CMDReadDMXAddr(),
+                                     CMDReadCurrentProgramming(),
+                                     CMDReadProductIndex(),
+                                     CMDReadFwVersion(),
+                                     CMDReadNTCType(),
                                      CMDReadOTP()};
+const QList<QByteArray> Tx2Frames = {
+    CMDReadChannelState(),       CMDReadAddrMode(), CMDReadPowerOnLevel(), CMDReadDMXAddr(),
+    CMDReadCurrentProgramming(), CMDReadNTCType(),  CMDReadOTP()};
 const QList<QByteArray> Tx1Frames = {CMDReadPowerOnLevel(), CMDReadDMXAddr(), CMDReadCurrentProgramming(),
                                      CMDReadNTCType(), CMDReadOTP()};
 
@@ -103,31 +129,39 @@ void TestInitialRead::answeringDriver_data() {
     QTest::addColumn<QStringList>("shows");    // "widget=text"
     QTest::addColumn<QStringList>("disabled"); // of the widgets held during the read, those still off
     QTest::addColumn<QStringList>("unchecked");
-    const QStringList tx3 = {entry(ParamChannelState, 3), entry(ParamAddressMode, 1), entry(ParamPowerOnLevel, 99),
-                             entry(ParamDmxAddress, 300), entry(ParamOutputCurrent, 1500), entry(ParamNtcType, 1),
-                             entry(ParamOtp, 95)};
-    QTest::newRow("TX3") << SimModel::TX3 << tx3 << Tx3Frames
-                         << QStringList{"cbPersonality=Multiple address", "spinDefaultlevel=99", "spinBoxAddress=300",
-                                        "lineEditCurrent=1500", "cbNTCType=10K", "lineEditHighOTP=95"}
-                         << QStringList{"cbNTCType"} << QStringList{"checkBoxChannelMask3"};
+    const QStringList tx3 = {
+        entry(ParamChannelState, 3), entry(ParamAddressMode, 1),      entry(ParamPowerOnLevel, 99),
+        entry(ParamDmxAddress, 300), entry(ParamOutputCurrent, 1500), entry(ParamNtcType, 1),
+        entry(ParamOtp, 95)};
+    QTest::newRow("TX3")
+        << SimModel::TX3 << tx3 << Tx3Frames
+        << QStringList{"cbPersonality=Multiple address", "spinDefaultlevel=99", "spinBoxAddress=300",
+                       "lineEditCurrent=1500",           "cbNTCType=10K",       "lineEditHighOTP=95"}
+        << QStringList{"cbNTCType"} << QStringList{"checkBoxChannelMask3"};
     QTest::newRow("TX3 single address, channels 5")
         << SimModel::TX3 << QStringList{entry(ParamChannelState, 5), entry(ParamAddressMode, 0)} << Tx3Frames
         << QStringList{"cbPersonality=Single address", "cbNTCType=33K", "lineEditCurrent=1200"}
-        << QStringList{"cbNTCType", "cbPersonalityChannel", "cbDeviceAddr"} << QStringList{"checkBoxChannelMask2"};
+        << QStringList{"cbNTCType", "cbPersonalityChannel", "cbDeviceAddr"}
+        << QStringList{"checkBoxChannelMask2"};
     QTest::newRow("TX3 address mode 2, channels 9") // neither answer is one the driver should give
         << SimModel::TX3 << QStringList{entry(ParamChannelState, 9), entry(ParamAddressMode, 2)} << Tx3Frames
         << QStringList{"cbPersonality=Multiple address"} << QStringList{"cbNTCType"} << QStringList();
     QTest::newRow("TX3 channels 1") << SimModel::TX3 << QStringList{entry(ParamChannelState, 1)} << Tx3Frames
-                                    << QStringList() << QStringList{"cbNTCType", "cbPersonalityChannel", "cbDeviceAddr"}
+                                    << QStringList()
+                                    << QStringList{"cbNTCType", "cbPersonalityChannel", "cbDeviceAddr"}
                                     << QStringList{"checkBoxChannelMask2", "checkBoxChannelMask3"};
-    QTest::newRow("TX2") << SimModel::TX2
-                         << QStringList{entry(ParamChannelState, 3), entry(ParamAddressMode, 1),
-                                        entry(ParamPowerOnLevel, 99), entry(ParamDmxAddress, 300),
-                                        entry(ParamOutputCurrent, 1500), entry(ParamNtcType, 1), entry(ParamOtp, 95)}
-                         << Tx2Frames
-                         << QStringList{"cbPersonality=Multiple address", "spinDefaultlevel=99", "spinBoxAddress=300",
-                                        "lineEditCurrent=1500", "cbNTCType=10K", "lineEditHighOTP=95"}
-                         << QStringList() << QStringList{"checkBoxChannelMask2"};
+    QTest::newRow("TX2")
+        << SimModel::TX2 << QStringList{entry(ParamChannelState, 3),
+                                        entry(ParamAddressMode, 1),
+                                        entry(ParamPowerOnLevel, 99),
+                                        entry(ParamDmxAddress, 300),
+                                        entry(ParamOutputCurrent, 1500),
+                                        entry(ParamNtcType, 1),
+                                        entry(ParamOtp, 95)}
+        << Tx2Frames
+        << QStringList{"cbPersonality=Multiple address", "spinDefaultlevel=99", "spinBoxAddress=300",
+                       "lineEditCurrent=1500",           "cbNTCType=10K",       "lineEditHighOTP=95"}
+        << QStringList() << QStringList{"checkBoxChannelMask2"};
     QTest::newRow("TX2 channels 5") << SimModel::TX2 << QStringList{entry(ParamChannelState, 5)} << Tx2Frames
                                     << QStringList{"cbNTCType=33K"}
                                     << QStringList{"cbPersonalityChannel", "cbDeviceAddr"} << QStringList();
@@ -136,14 +170,15 @@ void TestInitialRead::answeringDriver_data() {
                                     << QStringList();
     QTest::newRow("TX1") << SimModel::TX1
                          << QStringList{entry(ParamPowerOnLevel, 99), entry(ParamDmxAddress, 300),
-                                        entry(ParamOutputCurrent, 1500), entry(ParamNtcType, 1), entry(ParamOtp, 95)}
+                                        entry(ParamOutputCurrent, 1500), entry(ParamNtcType, 1),
+                                        entry(ParamOtp, 95)}
                          << Tx1Frames
                          << QStringList{"spinDefaultlevel=99", "spinBoxAddress=300", "lineEditCurrent=1500",
                                         "cbNTCType=10K", "lineEditHighOTP=95"}
                          << QStringList() << QStringList();
     QTest::newRow("TX1 address 600") << SimModel::TX1 << QStringList{entry(ParamDmxAddress, 600)} << Tx1Frames
-                                     << QStringList{"spinBoxAddress=512", "lineEditCurrent=1200"} << QStringList()
-                                     << QStringList();
+                                     << QStringList{"spinBoxAddress=512", "lineEditCurrent=1200"}
+                                     << QStringList() << QStringList();
 }
 
 void TestInitialRead::answeringDriver() {
@@ -168,7 +203,8 @@ void TestInitialRead::answeringDriver() {
         QVERIFY2(rig.find<QWidget>(name)->isEnabled() == !disabled.contains(name), qPrintable(name));
     if (model != SimModel::TX1) {
         for (QCheckBox* box : rig.window()->findChildren<QCheckBox*>())
-            QVERIFY2(box->isChecked() == !unchecked.contains(box->objectName()), qPrintable(box->objectName()));
+            QVERIFY2(box->isChecked() == !unchecked.contains(box->objectName()),
+                     qPrintable(box->objectName()));
         QVERIFY(!rig.find<QCheckBox>("checkBoxChannelMask1")->isEnabled());
     }
     QVERIFY(prompts.asked.isEmpty()); // boxes set from the driver ask nothing
@@ -183,7 +219,8 @@ void TestInitialRead::ntcSupportCheck_data() {
     QTest::newRow("166, version 2: left out") << 166 << 2 << without(Tx3Frames, CMDReadNTCType()) << "33K";
     QTest::newRow("92, version 3: read") << 92 << 3 << Tx3Frames << "10K";
     QTest::newRow("92, version 1: left out") << 92 << 1 << without(Tx3Frames, CMDReadNTCType()) << "33K";
-    QTest::newRow("other product: no version asked") << 141 << 1 << without(Tx3Frames, CMDReadFwVersion()) << "10K";
+    QTest::newRow("other product: no version asked")
+        << 141 << 1 << without(Tx3Frames, CMDReadFwVersion()) << "10K";
 }
 
 // An older three-channel driver takes the NTC type only from firmware version 3 on.
@@ -207,8 +244,8 @@ void TestInitialRead::ntcSupportCheck() {
 
 void TestInitialRead::failingAndShortSteps_data() {
     QTest::addColumn<SimModel>("model");
-    QTest::addColumn<QByteArray>("frame"); // the step that fails
-    QTest::addColumn<bool>("shortAnswer"); // the lone byte 1 instead of no answer
+    QTest::addColumn<QByteArray>("frame");   // the step that fails
+    QTest::addColumn<bool>("shortAnswer");   // the lone byte 1 instead of no answer
     QTest::addColumn<QStringList>("preset"); // what the user typed before the answer came
     QTest::addColumn<QStringList>("statuses");
     QTest::addColumn<QStringList>("shows");
@@ -221,24 +258,28 @@ void TestInitialRead::failingAndShortSteps_data() {
                                << QStringList{reading, "Read default level failed. and Wait 3s to try again.",
                                               "Try reading default level again.", Partly}
                                << QStringList{"spinDefaultlevel=255"} << QStringList();
-    QTest::newRow("TX1 level, short") << tx1 << CMDReadPowerOnLevel() << true << QStringList{"spinDefaultlevel=7"}
-                                      << QStringList{reading, Partly} << QStringList{"spinDefaultlevel=255"}
-                                      << QStringList();
+    QTest::newRow("TX1 level, short")
+        << tx1 << CMDReadPowerOnLevel() << true << QStringList{"spinDefaultlevel=7"}
+        << QStringList{reading, Partly} << QStringList{"spinDefaultlevel=255"} << QStringList();
     QTest::newRow("TX1 address") << tx1 << CMDReadDMXAddr() << false << QStringList{"spinBoxAddress=5"}
                                  << QStringList{reading, "Read DMX address failed. and Wait 3s to try again.",
                                                 "Try reading DMX address again.", Partly}
                                  << QStringList{"spinBoxAddress=1"} << QStringList();
-    QTest::newRow("TX1 address, short") << tx1 << CMDReadDMXAddr() << true << QStringList{"spinBoxAddress=5"}
-                                        << QStringList{reading, Partly} << QStringList{"spinBoxAddress=1"}
-                                        << QStringList();
-    QTest::newRow("TX1 current") << tx1 << CMDReadCurrentProgramming() << false << QStringList{"lineEditCurrent=999"}
-                                 << QStringList{reading, "Read programmed current failed. and Wait 3s to try again.",
+    QTest::newRow("TX1 address, short")
+        << tx1 << CMDReadDMXAddr() << true << QStringList{"spinBoxAddress=5"} << QStringList{reading, Partly}
+        << QStringList{"spinBoxAddress=1"} << QStringList();
+    QTest::newRow("TX1 current") << tx1 << CMDReadCurrentProgramming() << false
+                                 << QStringList{"lineEditCurrent=999"}
+                                 << QStringList{reading,
+                                                "Read programmed current failed. and Wait 3s to try again.",
                                                 "Try reading programmed current again.", Partly}
                                  << QStringList{"lineEditCurrent=1200"} << QStringList();
-    QTest::newRow("TX1 NTC type alone") << tx1 << CMDReadNTCType() << false << QStringList()
-                                        << QStringList{reading, wait, Success} << QStringList{"cbNTCType=33K"} << ntcOff;
-    QTest::newRow("TX1 NTC type, short") << tx1 << CMDReadNTCType() << true << QStringList()
-                                         << QStringList{reading, Success} << QStringList{"cbNTCType=33K"} << ntcOff;
+    QTest::newRow("TX1 NTC type alone")
+        << tx1 << CMDReadNTCType() << false << QStringList() << QStringList{reading, wait, Success}
+        << QStringList{"cbNTCType=33K"} << ntcOff;
+    QTest::newRow("TX1 NTC type, short")
+        << tx1 << CMDReadNTCType() << true << QStringList() << QStringList{reading, Success}
+        << QStringList{"cbNTCType=33K"} << ntcOff;
     QTest::newRow("TX1 OTP") << tx1 << CMDReadOTP() << false << QStringList{"lineEditHighOTP=77"}
                              << QStringList{reading, "Read OTP failed. and Wait 3s to try again.",
                                             "Try reading OTP again.", Partly}
@@ -251,45 +292,50 @@ void TestInitialRead::failingAndShortSteps_data() {
                                        << QStringList{"Connected", wait, Partly} << QStringList() << ntcOff;
     QTest::newRow("TX3 channel state, short") << tx3 << CMDReadChannelState() << true << QStringList()
                                               << QStringList{"Connected", Partly} << QStringList() << ntcOff;
-    QTest::newRow("TX3 address mode") << tx3 << CMDReadAddrMode() << false << QStringList()
-                                      << QStringList{"Connected", wait, Partly}
-                                      << QStringList{"cbPersonality=Single address"}
-                                      << QStringList{"cbNTCType", "cbPersonalityChannel", "cbDeviceAddr"};
+    QTest::newRow("TX3 address mode")
+        << tx3 << CMDReadAddrMode() << false << QStringList() << QStringList{"Connected", wait, Partly}
+        << QStringList{"cbPersonality=Single address"}
+        << QStringList{"cbNTCType", "cbPersonalityChannel", "cbDeviceAddr"};
     QTest::newRow("TX3 level") << tx3 << CMDReadPowerOnLevel() << false << QStringList()
-                               << QStringList{"Connected", wait, Partly} << QStringList{"spinDefaultlevel=255"}
-                               << ntcOff;
+                               << QStringList{"Connected", wait, Partly}
+                               << QStringList{"spinDefaultlevel=255"} << ntcOff;
     QTest::newRow("TX3 address") << tx3 << CMDReadDMXAddr() << false << QStringList()
-                                 << QStringList{"Connected", wait, Partly} << QStringList{"spinBoxAddress=1"} << ntcOff;
-    QTest::newRow("TX3 current, short") << tx3 << CMDReadCurrentProgramming() << true << QStringList()
-                                        << QStringList{"Connected", Partly} << QStringList{"lineEditCurrent=2000"}
-                                        << ntcOff;
-    QTest::newRow("TX3 product index") << tx3 << CMDReadProductIndex() << false << QStringList()
-                                       << QStringList{"Connected", Partly} << QStringList{"cbNTCType=10K"} << ntcOff;
-    QTest::newRow("TX3 product index, short") << tx3 << CMDReadProductIndex() << true << QStringList()
-                                              << QStringList{"Connected", Partly} << QStringList{"cbNTCType=10K"}
-                                              << ntcOff;
-    QTest::newRow("TX3 firmware version") << tx3 << CMDReadFwVersion() << false << QStringList()
-                                          << QStringList{"Connected", Partly} << QStringList{"cbNTCType=10K"} << ntcOff;
-    QTest::newRow("TX3 NTC type alone") << tx3 << CMDReadNTCType() << false << QStringList()
-                                        << QStringList{"Connected", wait, Success} << QStringList{"cbNTCType=33K"}
-                                        << ntcOff;
+                                 << QStringList{"Connected", wait, Partly} << QStringList{"spinBoxAddress=1"}
+                                 << ntcOff;
+    QTest::newRow("TX3 current, short")
+        << tx3 << CMDReadCurrentProgramming() << true << QStringList() << QStringList{"Connected", Partly}
+        << QStringList{"lineEditCurrent=2000"} << ntcOff;
+    QTest::newRow("TX3 product index")
+        << tx3 << CMDReadProductIndex() << false << QStringList() << QStringList{"Connected", Partly}
+        << QStringList{"cbNTCType=10K"} << ntcOff;
+    QTest::newRow("TX3 product index, short")
+        << tx3 << CMDReadProductIndex() << true << QStringList() << QStringList{"Connected", Partly}
+        << QStringList{"cbNTCType=10K"} << ntcOff;
+    QTest::newRow("TX3 firmware version")
+        << tx3 << CMDReadFwVersion() << false << QStringList() << QStringList{"Connected", Partly}
+        << QStringList{"cbNTCType=10K"} << ntcOff;
+    QTest::newRow("TX3 NTC type alone")
+        << tx3 << CMDReadNTCType() << false << QStringList() << QStringList{"Connected", wait, Success}
+        << QStringList{"cbNTCType=33K"} << ntcOff;
     QTest::newRow("TX3 OTP") << tx3 << CMDReadOTP() << false << QStringList()
-                             << QStringList{"Connected", Partly} << QStringList{"lineEditHighOTP=100"} << ntcOff;
+                             << QStringList{"Connected", Partly} << QStringList{"lineEditHighOTP=100"}
+                             << ntcOff;
 
-    QTest::newRow("TX2 channel state") << tx2 << CMDReadChannelState() << false << QStringList()
-                                       << QStringList{"Connected", wait, Partly} << QStringList() << QStringList();
-    QTest::newRow("TX2 address mode") << tx2 << CMDReadAddrMode() << false << QStringList()
-                                      << QStringList{"Connected", Partly}
-                                      << QStringList{"cbPersonality=Single address"}
-                                      << QStringList{"cbPersonalityChannel", "cbDeviceAddr"};
+    QTest::newRow("TX2 channel state")
+        << tx2 << CMDReadChannelState() << false << QStringList() << QStringList{"Connected", wait, Partly}
+        << QStringList() << QStringList();
+    QTest::newRow("TX2 address mode")
+        << tx2 << CMDReadAddrMode() << false << QStringList() << QStringList{"Connected", Partly}
+        << QStringList{"cbPersonality=Single address"} << QStringList{"cbPersonalityChannel", "cbDeviceAddr"};
     QTest::newRow("TX2 current") << tx2 << CMDReadCurrentProgramming() << false << QStringList()
                                  << QStringList{"Connected", Partly} << QStringList{"lineEditCurrent=2000"}
                                  << QStringList();
-    QTest::newRow("TX2 NTC type alone") << tx2 << CMDReadNTCType() << false << QStringList()
-                                        << QStringList{"Connected", wait, Success} << QStringList{"cbNTCType=33K"}
-                                        << ntcOff;
-    QTest::newRow("TX2 NTC type, short") << tx2 << CMDReadNTCType() << true << QStringList()
-                                         << QStringList{"Connected", Success} << QStringList{"cbNTCType=33K"} << ntcOff;
+    QTest::newRow("TX2 NTC type alone")
+        << tx2 << CMDReadNTCType() << false << QStringList() << QStringList{"Connected", wait, Success}
+        << QStringList{"cbNTCType=33K"} << ntcOff;
+    QTest::newRow("TX2 NTC type, short")
+        << tx2 << CMDReadNTCType() << true << QStringList() << QStringList{"Connected", Success}
+        << QStringList{"cbNTCType=33K"} << ntcOff;
     QTest::newRow("TX2 OTP, short") << tx2 << CMDReadOTP() << true << QStringList()
                                     << QStringList{"Connected", Partly} << QStringList{"lineEditHighOTP=100"}
                                     << QStringList();
@@ -324,8 +370,7 @@ void TestInitialRead::failingAndShortSteps() {
         QVERIFY2(rig.find<QWidget>(name)->isEnabled() == !disabled.contains(name), qPrintable(name));
     if (model != SimModel::TX1 && frame == CMDReadChannelState()) {
         QVERIFY(rig.find<QCheckBox>("checkBoxChannelMask2")->isChecked());
-        if (model == SimModel::TX3)
-            QVERIFY(rig.find<QCheckBox>("checkBoxChannelMask3")->isChecked());
+        if (model == SimModel::TX3) QVERIFY(rig.find<QCheckBox>("checkBoxChannelMask3")->isChecked());
     }
 }
 
@@ -367,10 +412,10 @@ void TestInitialRead::userOperationDuringTheReadKeepsItsButton() {
     rig.set({"cbPersonality=1", "cbPersonalityChannel=1"});
     rig.click("btnReadRDMFeature");
     QCOMPARE(read->text(), QStringLiteral("Reading"));
-    // Both end, in either order: the user's read with its failure, the start-up read with its text.
-    QTRY_VERIFY_WITH_TIMEOUT(watch.statuses().contains(Partly), 10000);
+    // Both end, in either order.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btnDimming")->isEnabled(), 10000); // the start-up read is over
     QTRY_COMPARE(read->text(), QStringLiteral("Read"));
-    QVERIFY(watch.statuses().contains(QStringLiteral("Read failed")));
+    QCOMPARE(rig.tool.hostFrames().count(CMDReadPowerOnLevel(1)), 2); // the user's read and its retry
     QVERIFY(read->isEnabled());
     QCOMPARE(watch.broken(), 0);
 }

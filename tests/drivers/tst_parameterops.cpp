@@ -50,59 +50,70 @@ void TestParameterOps::framesOnTheWire_data() {
     const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
     const QString written = "Write successfully", read = "Read successfully";
 
-    QTest::newRow("TX3 address 300, CH02") << tx3 << QStringList{Multiple, "cbDeviceAddr=1", "spinBoxAddress=300"}
-                                           << "btnWriteRDMAddr" << bytes({250, 8, 21, 1, 1, 1, 44, 70}) << written;
-    QTest::newRow("TX3 address 300, CH03") << tx3 << QStringList{Multiple, "cbDeviceAddr=2", "spinBoxAddress=300"}
-                                           << "btnWriteRDMAddr" << bytes({250, 8, 21, 1, 2, 1, 44, 71}) << written;
-    QTest::newRow("TX3 address 300, single address") << tx3 << QStringList{"cbDeviceAddr=2", "spinBoxAddress=300"}
-                                                     << "btnWriteRDMAddr" << bytes({250, 8, 21, 1, 0, 1, 44, 69})
-                                                     << written;
-    QTest::newRow("TX3 address read, CH03") << tx3 << QStringList{Multiple, "cbDeviceAddr=2"} << "btnReadRDMAddr"
-                                            << bytes({250, 7, 21, 1, 18, 0, 41}) << read;
-    QTest::newRow("TX3 address read, CH02") << tx3 << QStringList{Multiple, "cbDeviceAddr=1"} << "btnReadRDMAddr"
-                                            << bytes({250, 7, 21, 1, 17, 0, 40}) << read;
-    QTest::newRow("TX3 level 128, CH03") << tx3 << QStringList{Multiple, "cbPersonalityChannel=2", "spinDefaultlevel=128"}
-                                         << "btnWriteRDMFeature" << bytes({250, 7, 21, 16, 2, 128, 168}) << written;
-    QTest::newRow("TX3 level read, CH02") << tx3 << QStringList{Multiple, "cbPersonalityChannel=1"}
-                                          << "btnReadRDMFeature" << bytes({250, 7, 21, 16, 17, 0, 55}) << read;
-    QTest::newRow("TX3 level read, CH03") << tx3 << QStringList{Multiple, "cbPersonalityChannel=2"}
-                                          << "btnReadRDMFeature" << bytes({250, 7, 21, 16, 18, 0, 56}) << read;
-    QTest::newRow("TX3 level read, single address") << tx3 << QStringList{"cbPersonalityChannel=2"}
-                                                    << "btnReadRDMFeature" << bytes({250, 7, 21, 16, 16, 0, 54}) << read;
-    QTest::newRow("TX3 current 1500, CH03") << tx3 << QStringList{"cbChannel=3", "lineEditCurrent=1500"}
-                                            << "btnCurrentPrgramming" << bytes({250, 8, 21, 41, 2, 5, 220, 35})
-                                            << "Current program successfully";
-    QTest::newRow("TX3 current 1500, All") << tx3 << QStringList{"cbChannel=0", "lineEditCurrent=1500"}
-                                           << "btnCurrentPrgramming" << bytes({250, 8, 21, 41, 0, 5, 220, 33})
-                                           << "Current program successfully";
-    QTest::newRow("TX3 current 1500, CH01") << tx3 << QStringList{"cbChannel=1", "lineEditCurrent=1500"}
-                                            << "btnCurrentPrgramming" << bytes({250, 8, 21, 41, 0, 5, 220, 33})
-                                            << "Current program successfully";
+    QTest::newRow("TX3 address 300, CH02")
+        << tx3 << QStringList{Multiple, "cbDeviceAddr=1", "spinBoxAddress=300"} << "btnWriteRDMAddr"
+        << bytes({250, 8, 21, 1, 1, 1, 44, 70}) << written;
+    QTest::newRow("TX3 address 300, CH03")
+        << tx3 << QStringList{Multiple, "cbDeviceAddr=2", "spinBoxAddress=300"} << "btnWriteRDMAddr"
+        << bytes({250, 8, 21, 1, 2, 1, 44, 71}) << written;
+    QTest::newRow("TX3 address 300, single address")
+        << tx3 << QStringList{"cbDeviceAddr=2", "spinBoxAddress=300"} << "btnWriteRDMAddr"
+        << bytes({250, 8, 21, 1, 0, 1, 44, 69}) << written;
+    QTest::newRow("TX3 address read, CH03") << tx3 << QStringList{Multiple, "cbDeviceAddr=2"}
+                                            << "btnReadRDMAddr" << bytes({250, 7, 21, 1, 18, 0, 41}) << read;
+    QTest::newRow("TX3 address read, CH02") << tx3 << QStringList{Multiple, "cbDeviceAddr=1"}
+                                            << "btnReadRDMAddr" << bytes({250, 7, 21, 1, 17, 0, 40}) << read;
+    QTest::newRow("TX3 level 128, CH03")
+        << tx3 << QStringList{Multiple, "cbPersonalityChannel=2", "spinDefaultlevel=128"}
+        << "btnWriteRDMFeature" << bytes({250, 7, 21, 16, 2, 128, 168}) << written;
+    QTest::newRow("TX3 level read, CH02")
+        << tx3 << QStringList{Multiple, "cbPersonalityChannel=1"} << "btnReadRDMFeature"
+        << bytes({250, 7, 21, 16, 17, 0, 55}) << read;
+    QTest::newRow("TX3 level read, CH03")
+        << tx3 << QStringList{Multiple, "cbPersonalityChannel=2"} << "btnReadRDMFeature"
+        << bytes({250, 7, 21, 16, 18, 0, 56}) << read;
+    QTest::newRow("TX3 level read, single address")
+        << tx3 << QStringList{"cbPersonalityChannel=2"} << "btnReadRDMFeature"
+        << bytes({250, 7, 21, 16, 16, 0, 54}) << read;
+    QTest::newRow("TX3 current 1500, CH03")
+        << tx3 << QStringList{"cbChannel=3", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 2, 5, 220, 35}) << "Current program successfully";
+    QTest::newRow("TX3 current 1500, All")
+        << tx3 << QStringList{"cbChannel=0", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 5, 220, 33}) << "Current program successfully";
+    QTest::newRow("TX3 current 1500, CH01")
+        << tx3 << QStringList{"cbChannel=1", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 5, 220, 33}) << "Current program successfully";
     QTest::newRow("TX3 current abc") << tx3 << QStringList{"lineEditCurrent=abc"} << "btnCurrentPrgramming"
-                                     << bytes({250, 8, 21, 41, 0, 4, 176, 244}) << "Current program successfully";
-    QTest::newRow("TX3 current 3000") << tx3 << QStringList{"lineEditCurrent=3000"} << "btnCurrentPrgramming"
-                                      << bytes({250, 8, 21, 41, 0, 7, 208, 23}) << "Current program successfully";
+                                     << bytes({250, 8, 21, 41, 0, 4, 176, 244})
+                                     << "Current program successfully";
+    QTest::newRow("TX3 current 3000")
+        << tx3 << QStringList{"lineEditCurrent=3000"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 7, 208, 23}) << "Current program successfully";
     QTest::newRow("TX3 current read, CH02") << tx3 << QStringList{"cbChannel=2"} << "btnCurrentPrgrammingRead"
                                             << bytes({250, 7, 21, 41, 17, 0, 80}) << read;
     QTest::newRow("TX3 address mode write") << tx3 << QStringList{Multiple} << "btnWritePersonality"
                                             << bytes({250, 7, 21, 0, 0, 1, 23}) << written;
-    QTest::newRow("TX3 address mode read") << tx3 << QStringList() << "btnReadPersonality"
-                                           << bytes({250, 7, 21, 0, 16, 0, 38}) << read;
+    QTest::newRow("TX3 address mode read")
+        << tx3 << QStringList() << "btnReadPersonality" << bytes({250, 7, 21, 0, 16, 0, 38}) << read;
 
-    QTest::newRow("TX2 address 300, CH02") << tx2 << QStringList{Multiple, "cbDeviceAddr=1", "spinBoxAddress=300"}
-                                           << "btnWriteRDMAddr" << bytes({250, 8, 21, 1, 2, 1, 44, 71}) << written;
-    QTest::newRow("TX2 address read, CH02") << tx2 << QStringList{Multiple, "cbDeviceAddr=1"} << "btnReadRDMAddr"
-                                            << bytes({250, 7, 21, 1, 18, 0, 41}) << read;
-    QTest::newRow("TX2 level 128, CH02") << tx2 << QStringList{Multiple, "cbPersonalityChannel=1", "spinDefaultlevel=128"}
-                                         << "btnWriteRDMFeature" << bytes({250, 7, 21, 16, 2, 128, 168}) << written;
-    QTest::newRow("TX2 level read, CH02") << tx2 << QStringList{Multiple, "cbPersonalityChannel=1"}
-                                          << "btnReadRDMFeature" << bytes({250, 7, 21, 16, 18, 0, 56}) << read;
-    QTest::newRow("TX2 current 1500, CH02") << tx2 << QStringList{"cbChannel=2", "lineEditCurrent=1500"}
-                                            << "btnCurrentPrgramming" << bytes({250, 8, 21, 41, 2, 5, 220, 35})
-                                            << "Current program successfully";
-    QTest::newRow("TX2 current 1500, CH01") << tx2 << QStringList{"cbChannel=1", "lineEditCurrent=1500"}
-                                            << "btnCurrentPrgramming" << bytes({250, 8, 21, 41, 0, 5, 220, 33})
-                                            << "Current program successfully";
+    QTest::newRow("TX2 address 300, CH02")
+        << tx2 << QStringList{Multiple, "cbDeviceAddr=1", "spinBoxAddress=300"} << "btnWriteRDMAddr"
+        << bytes({250, 8, 21, 1, 2, 1, 44, 71}) << written;
+    QTest::newRow("TX2 address read, CH02") << tx2 << QStringList{Multiple, "cbDeviceAddr=1"}
+                                            << "btnReadRDMAddr" << bytes({250, 7, 21, 1, 18, 0, 41}) << read;
+    QTest::newRow("TX2 level 128, CH02")
+        << tx2 << QStringList{Multiple, "cbPersonalityChannel=1", "spinDefaultlevel=128"}
+        << "btnWriteRDMFeature" << bytes({250, 7, 21, 16, 2, 128, 168}) << written;
+    QTest::newRow("TX2 level read, CH02")
+        << tx2 << QStringList{Multiple, "cbPersonalityChannel=1"} << "btnReadRDMFeature"
+        << bytes({250, 7, 21, 16, 18, 0, 56}) << read;
+    QTest::newRow("TX2 current 1500, CH02")
+        << tx2 << QStringList{"cbChannel=2", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 2, 5, 220, 35}) << "Current program successfully";
+    QTest::newRow("TX2 current 1500, CH01")
+        << tx2 << QStringList{"cbChannel=1", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 5, 220, 33}) << "Current program successfully";
     QTest::newRow("TX2 current read, CH02") << tx2 << QStringList{"cbChannel=2"} << "btnCurrentPrgrammingRead"
                                             << bytes({250, 7, 21, 41, 18, 0, 81}) << read;
 
@@ -110,17 +121,23 @@ void TestParameterOps::framesOnTheWire_data() {
                                    << bytes({250, 7, 21, 16, 0, 128, 166})
                                    << "Write DMX512 default level successfully.";
     QTest::newRow("TX1 level read") << tx1 << QStringList() << "btnReadRDMFeature"
-                                    << bytes({250, 7, 21, 16, 16, 0, 54}) << "Read DMX512 default level successfully.";
+                                    << bytes({250, 7, 21, 16, 16, 0, 54})
+                                    << "Read DMX512 default level successfully.";
     QTest::newRow("TX1 address 300") << tx1 << QStringList{"spinBoxAddress=300"} << "btnWriteRDMAddr"
-                                     << bytes({250, 8, 21, 1, 0, 1, 44, 69}) << "Write DMX512 address successfully.";
-    QTest::newRow("TX1 address read") << tx1 << QStringList() << "btnReadRDMAddr" << bytes({250, 7, 21, 1, 16, 0, 39})
-                                      << "Read DMX512 address successfully.";
+                                     << bytes({250, 8, 21, 1, 0, 1, 44, 69})
+                                     << "Write DMX512 address successfully.";
+    QTest::newRow("TX1 address read")
+        << tx1 << QStringList() << "btnReadRDMAddr" << bytes({250, 7, 21, 1, 16, 0, 39})
+        << "Read DMX512 address successfully.";
     QTest::newRow("TX1 current 650") << tx1 << QStringList{"lineEditCurrent=650"} << "btnCurrentPrgramming"
-                                     << bytes({250, 8, 21, 41, 0, 2, 188, 254}) << "Current programming successfully.";
-    QTest::newRow("TX1 current empty") << tx1 << QStringList{"lineEditCurrent="} << "btnCurrentPrgramming"
-                                       << bytes({250, 8, 21, 41, 0, 4, 176, 244}) << "Current programming successfully.";
-    QTest::newRow("TX1 current read") << tx1 << QStringList() << "btnCurrentPrgrammingRead"
-                                      << bytes({250, 7, 21, 41, 16, 0, 79}) << "Read programmed current successfully.";
+                                     << bytes({250, 8, 21, 41, 0, 2, 188, 254})
+                                     << "Current programming successfully.";
+    QTest::newRow("TX1 current empty")
+        << tx1 << QStringList{"lineEditCurrent="} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 4, 176, 244}) << "Current programming successfully.";
+    QTest::newRow("TX1 current read")
+        << tx1 << QStringList() << "btnCurrentPrgrammingRead" << bytes({250, 7, 21, 41, 16, 0, 79})
+        << "Read programmed current successfully.";
 }
 
 void TestParameterOps::framesOnTheWire() {
@@ -200,36 +217,60 @@ void TestParameterOps::readsShowTheAnswer_data() {
     const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
     const QString ok = "Read successfully";
     QTest::newRow("TX3 address CH03") << tx3 << int(ParamDmxAddress) << 2 << 77
-                                      << QStringList{Multiple, "cbDeviceAddr=2"} << "btnReadRDMAddr" << "spinBoxAddress"
+                                      << QStringList{Multiple, "cbDeviceAddr=2"} << "btnReadRDMAddr"
+                                      << "spinBoxAddress"
                                       << "77" << ok;
-    QTest::newRow("TX3 address 600 shows 512") << tx3 << int(ParamDmxAddress) << 0 << 600 << QStringList()
-                                               << "btnReadRDMAddr" << "spinBoxAddress" << "512" << ok;
-    QTest::newRow("TX3 address 0 shows 1") << tx3 << int(ParamDmxAddress) << 0 << 0 << QStringList{"spinBoxAddress=9"}
-                                           << "btnReadRDMAddr" << "spinBoxAddress" << "1" << ok;
+    QTest::newRow("TX3 address 600 shows 512")
+        << tx3 << int(ParamDmxAddress) << 0 << 600 << QStringList() << "btnReadRDMAddr"
+        << "spinBoxAddress"
+        << "512" << ok;
+    QTest::newRow("TX3 address 0 shows 1")
+        << tx3 << int(ParamDmxAddress) << 0 << 0 << QStringList{"spinBoxAddress=9"} << "btnReadRDMAddr"
+        << "spinBoxAddress"
+        << "1" << ok;
     QTest::newRow("TX3 level CH02") << tx3 << int(ParamPowerOnLevel) << 1 << 42
                                     << QStringList{Multiple, "cbPersonalityChannel=1"} << "btnReadRDMFeature"
-                                    << "spinDefaultlevel" << "42" << ok;
+                                    << "spinDefaultlevel"
+                                    << "42" << ok;
     QTest::newRow("TX2 level CH02") << tx2 << int(ParamPowerOnLevel) << 2 << 42
                                     << QStringList{Multiple, "cbPersonalityChannel=1"} << "btnReadRDMFeature"
-                                    << "spinDefaultlevel" << "42" << ok;
-    QTest::newRow("TX3 current CH02") << tx3 << int(ParamOutputCurrent) << 1 << 1500 << QStringList{"cbChannel=2"}
-                                      << "btnCurrentPrgrammingRead" << "lineEditCurrent" << "1500" << ok;
-    QTest::newRow("TX2 current CH02") << tx2 << int(ParamOutputCurrent) << 2 << 900 << QStringList{"cbChannel=2"}
-                                      << "btnCurrentPrgrammingRead" << "lineEditCurrent" << "900" << ok;
-    QTest::newRow("TX3 address mode 1") << tx3 << int(ParamAddressMode) << 0 << 1 << QStringList()
-                                        << "btnReadPersonality" << "cbPersonality" << "Multiple address" << ok;
-    QTest::newRow("TX3 address mode 0") << tx3 << int(ParamAddressMode) << 0 << 0 << QStringList{Multiple}
-                                        << "btnReadPersonality" << "cbPersonality" << "Single address" << ok;
-    QTest::newRow("TX2 address mode 2 is multiple") << tx2 << int(ParamAddressMode) << 0 << 2 << QStringList()
-                                                    << "btnReadPersonality" << "cbPersonality" << "Multiple address"
-                                                    << ok;
-    QTest::newRow("TX1 level") << tx1 << int(ParamPowerOnLevel) << 0 << 17 << QStringList() << "btnReadRDMFeature"
-                               << "spinDefaultlevel" << "17" << "Read DMX512 default level successfully.";
-    QTest::newRow("TX1 address") << tx1 << int(ParamDmxAddress) << 0 << 300 << QStringList() << "btnReadRDMAddr"
-                                 << "spinBoxAddress" << "300" << "Read DMX512 address successfully.";
+                                    << "spinDefaultlevel"
+                                    << "42" << ok;
+    QTest::newRow("TX3 current CH02") << tx3 << int(ParamOutputCurrent) << 1 << 1500
+                                      << QStringList{"cbChannel=2"} << "btnCurrentPrgrammingRead"
+                                      << "lineEditCurrent"
+                                      << "1500" << ok;
+    QTest::newRow("TX2 current CH02") << tx2 << int(ParamOutputCurrent) << 2 << 900
+                                      << QStringList{"cbChannel=2"} << "btnCurrentPrgrammingRead"
+                                      << "lineEditCurrent"
+                                      << "900" << ok;
+    QTest::newRow("TX3 address mode 1")
+        << tx3 << int(ParamAddressMode) << 0 << 1 << QStringList() << "btnReadPersonality"
+        << "cbPersonality"
+        << "Multiple address" << ok;
+    QTest::newRow("TX3 address mode 0")
+        << tx3 << int(ParamAddressMode) << 0 << 0 << QStringList{Multiple} << "btnReadPersonality"
+        << "cbPersonality"
+        << "Single address" << ok;
+    QTest::newRow("TX2 address mode 2 is multiple")
+        << tx2 << int(ParamAddressMode) << 0 << 2 << QStringList() << "btnReadPersonality"
+        << "cbPersonality"
+        << "Multiple address" << ok;
+    QTest::newRow("TX1 level") << tx1 << int(ParamPowerOnLevel) << 0 << 17 << QStringList()
+                               << "btnReadRDMFeature"
+                               << "spinDefaultlevel"
+                               << "17"
+                               << "Read DMX512 default level successfully.";
+    QTest::newRow("TX1 address") << tx1 << int(ParamDmxAddress) << 0 << 300 << QStringList()
+                                 << "btnReadRDMAddr"
+                                 << "spinBoxAddress"
+                                 << "300"
+                                 << "Read DMX512 address successfully.";
     QTest::newRow("TX1 current 1200") << tx1 << int(ParamOutputCurrent) << 0 << 1200
                                       << QStringList{"lineEditCurrent=2000"} << "btnCurrentPrgrammingRead"
-                                      << "lineEditCurrent" << "1200" << "Read programmed current successfully.";
+                                      << "lineEditCurrent"
+                                      << "1200"
+                                      << "Read programmed current successfully.";
 }
 
 void TestParameterOps::readsShowTheAnswer() {
@@ -261,22 +302,48 @@ void TestParameterOps::failuresShowTheirText_data() {
     const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
     for (SimModel m : {tx3, tx2}) {
         const QString name = modelName(m);
-        QTest::newRow(qPrintable(name + " address mode write")) << m << "btnWritePersonality" << "Write" << "Write failed";
-        QTest::newRow(qPrintable(name + " address mode read")) << m << "btnReadPersonality" << "Read" << "Read failed";
-        QTest::newRow(qPrintable(name + " level write")) << m << "btnWriteRDMFeature" << "Write" << "Write failed";
-        QTest::newRow(qPrintable(name + " level read")) << m << "btnReadRDMFeature" << "Read" << "Read failed";
-        QTest::newRow(qPrintable(name + " address write")) << m << "btnWriteRDMAddr" << "Write" << "Write failed";
-        QTest::newRow(qPrintable(name + " address read")) << m << "btnReadRDMAddr" << "Read" << "Read failed";
-        QTest::newRow(qPrintable(name + " current write")) << m << "btnCurrentPrgramming" << "Write"
+        QTest::newRow(qPrintable(name + " address mode write")) << m << "btnWritePersonality"
+                                                                << "Write"
+                                                                << "Write failed";
+        QTest::newRow(qPrintable(name + " address mode read")) << m << "btnReadPersonality"
+                                                               << "Read"
+                                                               << "Read failed";
+        QTest::newRow(qPrintable(name + " level write")) << m << "btnWriteRDMFeature"
+                                                         << "Write"
+                                                         << "Write failed";
+        QTest::newRow(qPrintable(name + " level read")) << m << "btnReadRDMFeature"
+                                                        << "Read"
+                                                        << "Read failed";
+        QTest::newRow(qPrintable(name + " address write")) << m << "btnWriteRDMAddr"
+                                                           << "Write"
+                                                           << "Write failed";
+        QTest::newRow(qPrintable(name + " address read")) << m << "btnReadRDMAddr"
+                                                          << "Read"
+                                                          << "Read failed";
+        QTest::newRow(qPrintable(name + " current write")) << m << "btnCurrentPrgramming"
+                                                           << "Write"
                                                            << "Current program failed";
-        QTest::newRow(qPrintable(name + " current read")) << m << "btnCurrentPrgrammingRead" << "Read" << "Read failed";
+        QTest::newRow(qPrintable(name + " current read")) << m << "btnCurrentPrgrammingRead"
+                                                          << "Read"
+                                                          << "Read failed";
     }
-    QTest::newRow("TX1 level write") << tx1 << "btnWriteRDMFeature" << "Write" << "Write DMX512 default level failed.";
-    QTest::newRow("TX1 level read") << tx1 << "btnReadRDMFeature" << "Read" << "Read DMX512 default level failed.";
-    QTest::newRow("TX1 address write") << tx1 << "btnWriteRDMAddr" << "Write" << "Write DMX512 address failed.";
-    QTest::newRow("TX1 address read") << tx1 << "btnReadRDMAddr" << "Read" << "Read DMX512 address failed.";
-    QTest::newRow("TX1 current write") << tx1 << "btnCurrentPrgramming" << "Write" << "Current programming failed.";
-    QTest::newRow("TX1 current read") << tx1 << "btnCurrentPrgrammingRead" << "Read"
+    QTest::newRow("TX1 level write") << tx1 << "btnWriteRDMFeature"
+                                     << "Write"
+                                     << "Write DMX512 default level failed.";
+    QTest::newRow("TX1 level read") << tx1 << "btnReadRDMFeature"
+                                    << "Read"
+                                    << "Read DMX512 default level failed.";
+    QTest::newRow("TX1 address write") << tx1 << "btnWriteRDMAddr"
+                                       << "Write"
+                                       << "Write DMX512 address failed.";
+    QTest::newRow("TX1 address read") << tx1 << "btnReadRDMAddr"
+                                      << "Read"
+                                      << "Read DMX512 address failed.";
+    QTest::newRow("TX1 current write") << tx1 << "btnCurrentPrgramming"
+                                       << "Write"
+                                       << "Current programming failed.";
+    QTest::newRow("TX1 current read") << tx1 << "btnCurrentPrgrammingRead"
+                                      << "Read"
                                       << "Read programmed current failed.";
 }
 
@@ -304,20 +371,26 @@ void TestParameterOps::buttonsWhileInFlight_data() {
     QTest::addColumn<SimModel>("model");
     QTest::addColumn<QString>("starter");
     QTest::addColumn<QString>("partner");
-    QTest::addColumn<QString>("busyText");  // the starter's text while in flight
-    QTest::addColumn<bool>("partnerHeld");  // the other button of the group is disabled too
+    QTest::addColumn<QString>("busyText"); // the starter's text while in flight
+    QTest::addColumn<bool>("partnerHeld"); // the other button of the group is disabled too
     QTest::addColumn<QString>("startText");
-    QTest::newRow("TX3 address write") << SimModel::TX3 << "btnWriteRDMAddr" << "btnReadRDMAddr" << "Writing" << false
-                                       << "Writing RDM address...";
-    QTest::newRow("TX3 current read") << SimModel::TX3 << "btnCurrentPrgrammingRead" << "btnCurrentPrgramming"
+    QTest::newRow("TX3 address write") << SimModel::TX3 << "btnWriteRDMAddr"
+                                       << "btnReadRDMAddr"
+                                       << "Writing" << false << "Writing RDM address...";
+    QTest::newRow("TX3 current read") << SimModel::TX3 << "btnCurrentPrgrammingRead"
+                                      << "btnCurrentPrgramming"
                                       << "Reading" << false << "Reading current programming...";
-    QTest::newRow("TX2 address mode write") << SimModel::TX2 << "btnWritePersonality" << "btnReadPersonality"
+    QTest::newRow("TX2 address mode write") << SimModel::TX2 << "btnWritePersonality"
+                                            << "btnReadPersonality"
                                             << "Writing" << false << "Write operating mode ...";
-    QTest::newRow("TX2 level read") << SimModel::TX2 << "btnReadRDMFeature" << "btnWriteRDMFeature" << "Reading"
-                                    << false << "Reading default level...";
-    QTest::newRow("TX1 level write") << SimModel::TX1 << "btnWriteRDMFeature" << "btnReadRDMFeature" << "Write" << true
-                                     << "Write DMX512 default level.";
-    QTest::newRow("TX1 current read") << SimModel::TX1 << "btnCurrentPrgrammingRead" << "btnCurrentPrgramming"
+    QTest::newRow("TX2 level read") << SimModel::TX2 << "btnReadRDMFeature"
+                                    << "btnWriteRDMFeature"
+                                    << "Reading" << false << "Reading default level...";
+    QTest::newRow("TX1 level write") << SimModel::TX1 << "btnWriteRDMFeature"
+                                     << "btnReadRDMFeature"
+                                     << "Write" << true << "Write DMX512 default level.";
+    QTest::newRow("TX1 current read") << SimModel::TX1 << "btnCurrentPrgrammingRead"
+                                      << "btnCurrentPrgramming"
                                       << "Read" << true << "Read programmed current.";
 }
 
@@ -363,10 +436,11 @@ void TestParameterOps::currentClamp_data() {
         const char* field;
     };
     const Row rows[] = {
-        {"abc", 1200, "1200"},  {"", 1200, "1200"},      {" 900", 1200, "1200"}, {"-800", 1200, "1200"},
-        {"12a", 1200, "1200"},  {"650", 700, "700"},     {"699", 700, "700"},    {"0", 700, "700"},
-        {"700", 700, "700"},    {"1500", 1500, "1500"},  {"0800", 800, "0800"},  {"2000", 2000, "2000"},
-        {"2001", 2000, "2000"}, {"3000", 2000, "2000"},  {"99999999999999999999", 2000, "2000"},
+        {"abc", 1200, "1200"},  {"", 1200, "1200"},     {" 900", 1200, "1200"},
+        {"-800", 1200, "1200"}, {"12a", 1200, "1200"},  {"650", 700, "700"},
+        {"699", 700, "700"},    {"0", 700, "700"},      {"700", 700, "700"},
+        {"1500", 1500, "1500"}, {"0800", 800, "0800"},  {"2000", 2000, "2000"},
+        {"2001", 2000, "2000"}, {"3000", 2000, "2000"}, {"99999999999999999999", 2000, "2000"},
     };
     for (SimModel m : {SimModel::TX3, SimModel::TX2, SimModel::TX1})
         for (const Row& r : rows)
@@ -406,13 +480,16 @@ void TestParameterOps::broadcastTexts_data() {
         {SimModel::TX3, "btnWritePersonality", "btnReadPersonality", "Write address mode in broadcast way."},
         {SimModel::TX3, "btnWriteRDMFeature", "btnReadRDMFeature", "Write default level in broadcast way."},
         {SimModel::TX3, "btnWriteRDMAddr", "btnReadRDMAddr", "Write DMX512 address in broadcast way."},
-        {SimModel::TX3, "btnCurrentPrgramming", "btnCurrentPrgrammingRead", "Current program in broadcast way."},
+        {SimModel::TX3, "btnCurrentPrgramming", "btnCurrentPrgrammingRead",
+         "Current program in broadcast way."},
         {SimModel::TX2, "btnWritePersonality", "btnReadPersonality", "Write address mode in broadcast way."},
         {SimModel::TX2, "btnWriteRDMAddr", "btnReadRDMAddr", "Write DMX512 address in broadcast way."},
-        {SimModel::TX2, "btnCurrentPrgramming", "btnCurrentPrgrammingRead", "Current program in broadcast way."},
+        {SimModel::TX2, "btnCurrentPrgramming", "btnCurrentPrgrammingRead",
+         "Current program in broadcast way."},
         {SimModel::TX1, "btnWriteRDMFeature", "btnReadRDMFeature", "Write default level in broadcast way."},
         {SimModel::TX1, "btnWriteRDMAddr", "btnReadRDMAddr", "Write DMX512 address in broadcast way."},
-        {SimModel::TX1, "btnCurrentPrgramming", "btnCurrentPrgrammingRead", "Current program in broadcast way."},
+        {SimModel::TX1, "btnCurrentPrgramming", "btnCurrentPrgrammingRead",
+         "Current program in broadcast way."},
     };
     for (const Row& r : rows)
         for (bool answered : {true, false})
@@ -431,8 +508,7 @@ void TestParameterOps::broadcastTexts() {
     QFETCH(QString, text);
     Rig rig(model);
     rig.open(false, 2);
-    if (!answered)
-        rig.tool.injectFault(SimFault::Silent);
+    if (!answered) rig.tool.injectFault(SimFault::Silent);
     for (int round = 1; round <= 2; ++round) {
         rig.click(write);
         QVERIFY(!rig.button(write)->isEnabled());
@@ -450,13 +526,23 @@ void TestParameterOps::shortAnswerFailsTheRead_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("status");
-    QTest::newRow("TX3 address") << SimModel::TX3 << "btnReadRDMAddr" << "spinBoxAddress" << "Read failed";
-    QTest::newRow("TX3 level") << SimModel::TX3 << "btnReadRDMFeature" << "spinDefaultlevel" << "Read failed";
-    QTest::newRow("TX3 current") << SimModel::TX3 << "btnCurrentPrgrammingRead" << "lineEditCurrent" << "Read failed";
-    QTest::newRow("TX2 address mode") << SimModel::TX2 << "btnReadPersonality" << "cbPersonality" << "Read failed";
-    QTest::newRow("TX1 address") << SimModel::TX1 << "btnReadRDMAddr" << "spinBoxAddress"
+    QTest::newRow("TX3 address") << SimModel::TX3 << "btnReadRDMAddr"
+                                 << "spinBoxAddress"
+                                 << "Read failed";
+    QTest::newRow("TX3 level") << SimModel::TX3 << "btnReadRDMFeature"
+                               << "spinDefaultlevel"
+                               << "Read failed";
+    QTest::newRow("TX3 current") << SimModel::TX3 << "btnCurrentPrgrammingRead"
+                                 << "lineEditCurrent"
+                                 << "Read failed";
+    QTest::newRow("TX2 address mode") << SimModel::TX2 << "btnReadPersonality"
+                                      << "cbPersonality"
+                                      << "Read failed";
+    QTest::newRow("TX1 address") << SimModel::TX1 << "btnReadRDMAddr"
+                                 << "spinBoxAddress"
                                  << "Read DMX512 address failed.";
-    QTest::newRow("TX1 current") << SimModel::TX1 << "btnCurrentPrgrammingRead" << "lineEditCurrent"
+    QTest::newRow("TX1 current") << SimModel::TX1 << "btnCurrentPrgrammingRead"
+                                 << "lineEditCurrent"
                                  << "Read programmed current failed.";
 }
 
@@ -488,13 +574,17 @@ void TestParameterOps::overlappingOperationsEachFinish_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QStringList>("buttons"); // all enabled at the end
-    QTest::newRow("TX3 address write, then read") << SimModel::TX3 << "btnWriteRDMAddr" << "btnReadRDMAddr"
-                                                  << QStringList{"btnWriteRDMAddr", "btnReadRDMAddr"};
+    QTest::newRow("TX3 address write, then read")
+        << SimModel::TX3 << "btnWriteRDMAddr"
+        << "btnReadRDMAddr" << QStringList{"btnWriteRDMAddr", "btnReadRDMAddr"};
     QTest::newRow("TX2 current write, then level read")
-        << SimModel::TX2 << "btnCurrentPrgramming" << "btnReadRDMFeature"
-        << QStringList{"btnCurrentPrgramming", "btnCurrentPrgrammingRead", "btnWriteRDMFeature", "btnReadRDMFeature"};
+        << SimModel::TX2 << "btnCurrentPrgramming"
+        << "btnReadRDMFeature"
+        << QStringList{"btnCurrentPrgramming", "btnCurrentPrgrammingRead", "btnWriteRDMFeature",
+                       "btnReadRDMFeature"};
     QTest::newRow("TX1 level write, then address read")
-        << SimModel::TX1 << "btnWriteRDMFeature" << "btnReadRDMAddr"
+        << SimModel::TX1 << "btnWriteRDMFeature"
+        << "btnReadRDMAddr"
         << QStringList{"btnWriteRDMFeature", "btnReadRDMFeature", "btnWriteRDMAddr", "btnReadRDMAddr"};
 }
 
@@ -521,7 +611,8 @@ void TestParameterOps::overlappingOperationsEachFinish() {
     QVERIFY(rig.status() != secondOutcome);
     for (const QString& b : buttons) {
         QVERIFY2(rig.button(b)->isEnabled(), qPrintable(b));
-        QVERIFY(rig.button(b)->text() == QLatin1String("Write") || rig.button(b)->text() == QLatin1String("Read"));
+        QVERIFY(rig.button(b)->text() == QLatin1String("Write") ||
+                rig.button(b)->text() == QLatin1String("Read"));
     }
     QCOMPARE(rig.tool.hostFrames().size(), 3);
 }
