@@ -95,7 +95,7 @@ void DriverWindow::showStatus(const QString& text) {
     w.labelMsgStatus->setText(text);
 }
 
-void DriverWindow::setEnabled(std::initializer_list<QWidget*> widgets, bool enabled) {
+void DriverWindow::setAllEnabled(std::initializer_list<QWidget*> widgets, bool enabled) {
     for (QWidget* widget : widgets)
         widget->setEnabled(enabled);
 }

@@ -69,7 +69,7 @@ protected:
     // Starts the initial read after the step pause; the last step ends it with the final text.
     void startInitialRead(const QVector<ReadStep>& steps);
 
-    static void setEnabled(std::initializer_list<QWidget*> widgets, bool enabled);
+    static void setAllEnabled(std::initializer_list<QWidget*> widgets, bool enabled);
     // Enables widgets, except buttons that an operation in flight holds.
     void makeUsable(std::initializer_list<QWidget*> widgets);
 

@@ -63,8 +63,8 @@ void MainWin170::releaseButtons(const ParamOp& op) {
 }
 
 void MainWin170::enterBroadcastMode() {
-    setEnabled({ui->btnReadRDMFeature, ui->btnReadRDMAddr, ui->btnCurrentPrgrammingRead, ui->btnOTPRead},
-               false);
+    setAllEnabled({ui->btnReadRDMFeature, ui->btnReadRDMAddr, ui->btnCurrentPrgrammingRead, ui->btnOTPRead},
+                  false);
 }
 
 void MainWin170::enterUndetectedMode() {
@@ -73,10 +73,10 @@ void MainWin170::enterUndetectedMode() {
 
 void MainWin170::enterDetectedMode() {
     showStatus(QStringLiteral("Set the GUI as default state."));
-    setEnabled({ui->btnReadRDMFeature, ui->btnWriteRDMFeature, ui->btnReadRDMAddr, ui->btnWriteRDMAddr,
-                ui->btnCurrentPrgramming, ui->btnCurrentPrgrammingRead, ui->btnOTP, ui->btnOTPRead,
-                ui->btnDimming, ui->btnAddonFunctions, ui->btnConfig},
-               false);
+    setAllEnabled({ui->btnReadRDMFeature, ui->btnWriteRDMFeature, ui->btnReadRDMAddr, ui->btnWriteRDMAddr,
+                   ui->btnCurrentPrgramming, ui->btnCurrentPrgrammingRead, ui->btnOTP, ui->btnOTPRead,
+                   ui->btnDimming, ui->btnAddonFunctions, ui->btnConfig},
+                  false);
     showStatus(QStringLiteral("Reading basic information from driver..."));
     startInitialRead(initialReadSteps());
 }

@@ -20,6 +20,7 @@ MultiChannelWindow::MultiChannelWindow(SerialPort& serialport, DialogCodes codes
 
 void MultiChannelWindow::begin(const FormWidgets& widgets, const ChannelFormWidgets& channelWidgets,
                                Channels table, bool state, int commway) {
+    // The operations' rows name these widgets, so they are in place before the rows are made.
     w = widgets;
     cw = channelWidgets;
     channels = std::move(table);
@@ -72,9 +73,9 @@ void MultiChannelWindow::connectModelWidgets() {
 }
 
 void MultiChannelWindow::enterBroadcastMode() {
-    setEnabled({cw.btnReadPersonality, w.btnReadRDMFeature, w.btnReadRDMAddr, w.btnCurrentPrgrammingRead,
-                w.btnOTPRead},
-               false);
+    setAllEnabled({cw.btnReadPersonality, w.btnReadRDMFeature, w.btnReadRDMAddr, w.btnCurrentPrgrammingRead,
+                   w.btnOTPRead},
+                  false);
     cw.cbPersonality->setCurrentIndex(0);
     checkAllChannels();
     if (!channels.broadcastStatus.isEmpty()) showStatus(channels.broadcastStatus);
@@ -88,29 +89,29 @@ void MultiChannelWindow::enterUndetectedMode() {
 }
 
 void MultiChannelWindow::enterDetectedMode() {
-    setEnabled({cw.cbPersonality,
-                cw.cbPersonalityChannel,
-                cw.cbDeviceAddr,
-                cw.cbChannel,
-                w.cbNTCType,
-                w.spinDefaultlevel,
-                w.spinBoxAddress,
-                w.lineEditCurrent,
-                w.lineEditHighOTP,
-                cw.btnWritePersonality,
-                cw.btnReadPersonality,
-                w.btnWriteRDMFeature,
-                w.btnReadRDMFeature,
-                w.btnWriteRDMAddr,
-                w.btnReadRDMAddr,
-                w.btnCurrentPrgramming,
-                w.btnCurrentPrgrammingRead,
-                w.btnOTP,
-                w.btnOTPRead,
-                w.btnDimming,
-                w.btnAddonFunctions,
-                w.btnConfig},
-               false);
+    setAllEnabled({cw.cbPersonality,
+                   cw.cbPersonalityChannel,
+                   cw.cbDeviceAddr,
+                   cw.cbChannel,
+                   w.cbNTCType,
+                   w.spinDefaultlevel,
+                   w.spinBoxAddress,
+                   w.lineEditCurrent,
+                   w.lineEditHighOTP,
+                   cw.btnWritePersonality,
+                   cw.btnReadPersonality,
+                   w.btnWriteRDMFeature,
+                   w.btnReadRDMFeature,
+                   w.btnWriteRDMAddr,
+                   w.btnReadRDMAddr,
+                   w.btnCurrentPrgramming,
+                   w.btnCurrentPrgrammingRead,
+                   w.btnOTP,
+                   w.btnOTPRead,
+                   w.btnDimming,
+                   w.btnAddonFunctions,
+                   w.btnConfig},
+                  false);
     checkAllChannels();
     startInitialRead(initialReadSteps());
 }
@@ -149,11 +150,11 @@ void MultiChannelWindow::slot_PersonalityChange(int index) {
     if (index == 0 && level->isEnabled()) {
         level->setCurrentIndex(0);
         address->setCurrentIndex(0);
-        setEnabled({level, address}, false);
+        setAllEnabled({level, address}, false);
     } else if (!level->isEnabled()) {
         level->setCurrentIndex(0);
         address->setCurrentIndex(0);
-        setEnabled({level, address}, true);
+        setAllEnabled({level, address}, true);
     }
 }
 
@@ -183,10 +184,11 @@ bool MultiChannelWindow::showChannelState(std::optional<int> mask) {
 }
 
 void MultiChannelWindow::attachChannelHandlers() {
-    if (!channelHandlers.isEmpty()) return;
+    if (channelHandlersAttached) return;
+    channelHandlersAttached = true;
     for (int i = 0; i < channels.switchable.size(); ++i)
-        channelHandlers << connect(channels.switchable[i].box, &QCheckBox::stateChanged, this,
-                                   [this, i] { slot_ChannelStateChange(i); });
+        connect(channels.switchable[i].box, &QCheckBox::stateChanged, this,
+                [this, i] { slot_ChannelStateChange(i); });
 }
 
 void MultiChannelWindow::setCheckedQuietly(QCheckBox* box, bool checked) {

@@ -2,8 +2,6 @@
 
 #include "driverwindow.h"
 
-#include <QMetaObject>
-
 // What the three- and two-channel windows share beyond every model window: the channel
 // switches with their confirmations, the address mode and its rule for the channel selectors,
 // per-channel parameter operations, and the first five steps of the initial read. The two
@@ -68,5 +66,5 @@ private:
     bool showAddressMode(std::optional<int> mode);
 
     Channels channels;
-    QVector<QMetaObject::Connection> channelHandlers;
+    bool channelHandlersAttached = false;
 };

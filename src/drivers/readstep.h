@@ -46,7 +46,8 @@ struct ReadStep {
         onFallback = std::move(f);
         return *this;
     }
-    // Runs when the step is over, after applies() or fallsBack().
+    // Runs when the step is over, after applies() or fallsBack(). One per step: a second call
+    // replaces the first.
     ReadStep& afterwards(std::function<void()> f) {
         onDone = std::move(f);
         return *this;
