@@ -1,0 +1,58 @@
+#include "main166.h"
+
+#include "ack.h"
+#include "frames.h"
+#include "ui_mainwindow166_ui.h"
+
+MainWin166::MainWin166(SerialPort& serialport, bool state, int commway, QWidget* parent)
+    : MultiChannelWindow(serialport, {166, 166}, parent)
+    , ui(std::make_unique<Form166::Ui::MainWindow>()) {
+    ui->setupUi(this);
+    begin(formWidgets(*ui), channelFormWidgets(*ui),
+          {{0, 1, 2},
+           {{ui->checkBoxChannelMask2, 2, 2}, {ui->checkBoxChannelMask3, 3, 4}},
+           QStringLiteral("Configure GUI in broadcast way.")},
+          state, commway);
+}
+
+MainWin166::~MainWin166() = default;
+
+QVector<ReadStep> MainWin166::initialReadSteps() {
+    enum {
+        ChannelState,
+        AddressMode,
+        DefaultLevel,
+        Address,
+        Current,
+        ProductIndex,
+        FirmwareVersion,
+        NtcType,
+        Otp
+    };
+    const QString retry = QString::fromLatin1(RetryWaitText);
+    return {
+        channelStateStep().retryTexts(retry),
+        addressModeStep().retryTexts(retry),
+        defaultLevelStep().retryTexts(retry),
+        addressStep().retryTexts(retry),
+        // The boxes show the driver's channels by now; from here on a change is the user's.
+        currentStep().retryTexts(retry).afterwards([this] { attachChannelHandlers(); }),
+        // An older driver (product index low byte 92 or 166) takes the NTC type only from
+        // firmware version 3 on; without it the NTC type read is left out.
+        ReadStep(QStringLiteral("CMDNTCPI"), frames::CMDReadProductIndex(), 10)
+            .branches([](const QByteArray& answer) -> std::optional<int> {
+                const std::optional<int> low = ack::byteAt(answer, 2);
+                if (!low) return std::nullopt;
+                return *low == 92 || *low == 166 ? FirmwareVersion : NtcType;
+            })
+            .onFailureGoTo(NtcType),
+        ReadStep(QStringLiteral("CMDReadNTCVersion"), frames::CMDReadFwVersion(), 10)
+            .branches([](const QByteArray& answer) -> std::optional<int> {
+                const std::optional<int> version = ack::u8(answer);
+                if (!version) return std::nullopt;
+                return *version > 2 ? NtcType : Otp;
+            }),
+        ntcTypeStep(),
+        otpStep(),
+    };
+}

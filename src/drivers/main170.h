@@ -1,0 +1,32 @@
+#pragma once
+
+#include "driverwindow.h"
+
+#include <memory>
+
+namespace Form170::Ui {
+class MainWindow;
+}
+
+// The window of the single-channel driver (DRELVO-TX1). Unlike the other two, an operation
+// holds both buttons of its group (their texts stay), and its initial read shows a fallback
+// value for every parameter it could not read.
+class MainWin170 : public DriverWindow {
+    Q_OBJECT
+public:
+    // `state` true: the driver was not recognised, so nothing is read on opening; `commway`
+    // other than 0: broadcast mode.
+    MainWin170(SerialPort& serialport, bool state, int commway, QWidget* parent = nullptr);
+    ~MainWin170() override;
+
+private:
+    void enterBroadcastMode() override;
+    void enterUndetectedMode() override;
+    void enterDetectedMode() override;
+    void holdButtons(const ParamOp& op) override;
+    void releaseButtons(const ParamOp& op) override;
+    QVector<ParamOp> parameterOperations();
+    QVector<ReadStep> initialReadSteps();
+
+    std::unique_ptr<Form170::Ui::MainWindow> ui;
+};

@@ -1,0 +1,659 @@
+// The model windows' parameter operations: frames on the wire per model and channel, what a
+// read shows, failures, broadcast mode, button feedback, the current clamp, short answers and
+// overlapping operations.
+
+#include "driverrig.h"
+#include "timing.h"
+
+#include <QtTest>
+
+using namespace frames;
+
+namespace {
+const char* const Multiple = "cbPersonality=1";
+} // namespace
+
+class TestParameterOps : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setTiming(Timing().scaledDown(10)); }
+    void cleanup() { setTiming(Timing()); }
+
+    void framesOnTheWire_data();
+    void framesOnTheWire();
+    void singleAddressModeUsesChannel1();
+    void addressModeRule();
+    void readsShowTheAnswer_data();
+    void readsShowTheAnswer();
+    void failuresShowTheirText_data();
+    void failuresShowTheirText();
+    void buttonsWhileInFlight_data();
+    void buttonsWhileInFlight();
+    void currentClamp_data();
+    void currentClamp();
+    void broadcastTexts_data();
+    void broadcastTexts();
+    void shortAnswerFailsTheRead_data();
+    void shortAnswerFailsTheRead();
+    void overlappingOperationsEachFinish_data();
+    void overlappingOperationsEachFinish();
+    void waitCounts_data();
+    void waitCounts();
+};
+
+void TestParameterOps::framesOnTheWire_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("status");
+    const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
+    const QString written = "Write successfully", read = "Read successfully";
+
+    QTest::newRow("TX3 address 300, CH02")
+        << tx3 << QStringList{Multiple, "cbDeviceAddr=1", "spinBoxAddress=300"} << "btnWriteRDMAddr"
+        << bytes({250, 8, 21, 1, 1, 1, 44, 70}) << written;
+    QTest::newRow("TX3 address 300, CH03")
+        << tx3 << QStringList{Multiple, "cbDeviceAddr=2", "spinBoxAddress=300"} << "btnWriteRDMAddr"
+        << bytes({250, 8, 21, 1, 2, 1, 44, 71}) << written;
+    QTest::newRow("TX3 address 300, single address")
+        << tx3 << QStringList{"cbDeviceAddr=2", "spinBoxAddress=300"} << "btnWriteRDMAddr"
+        << bytes({250, 8, 21, 1, 0, 1, 44, 69}) << written;
+    QTest::newRow("TX3 address read, CH03") << tx3 << QStringList{Multiple, "cbDeviceAddr=2"}
+                                            << "btnReadRDMAddr" << bytes({250, 7, 21, 1, 18, 0, 41}) << read;
+    QTest::newRow("TX3 address read, CH02") << tx3 << QStringList{Multiple, "cbDeviceAddr=1"}
+                                            << "btnReadRDMAddr" << bytes({250, 7, 21, 1, 17, 0, 40}) << read;
+    QTest::newRow("TX3 level 128, CH03")
+        << tx3 << QStringList{Multiple, "cbPersonalityChannel=2", "spinDefaultlevel=128"}
+        << "btnWriteRDMFeature" << bytes({250, 7, 21, 16, 2, 128, 168}) << written;
+    QTest::newRow("TX3 level read, CH02")
+        << tx3 << QStringList{Multiple, "cbPersonalityChannel=1"} << "btnReadRDMFeature"
+        << bytes({250, 7, 21, 16, 17, 0, 55}) << read;
+    QTest::newRow("TX3 level read, CH03")
+        << tx3 << QStringList{Multiple, "cbPersonalityChannel=2"} << "btnReadRDMFeature"
+        << bytes({250, 7, 21, 16, 18, 0, 56}) << read;
+    QTest::newRow("TX3 level read, single address")
+        << tx3 << QStringList{"cbPersonalityChannel=2"} << "btnReadRDMFeature"
+        << bytes({250, 7, 21, 16, 16, 0, 54}) << read;
+    QTest::newRow("TX3 current 1500, CH03")
+        << tx3 << QStringList{"cbChannel=3", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 2, 5, 220, 35}) << "Current program successfully";
+    QTest::newRow("TX3 current 1500, All")
+        << tx3 << QStringList{"cbChannel=0", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 5, 220, 33}) << "Current program successfully";
+    QTest::newRow("TX3 current 1500, CH01")
+        << tx3 << QStringList{"cbChannel=1", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 5, 220, 33}) << "Current program successfully";
+    QTest::newRow("TX3 current abc") << tx3 << QStringList{"lineEditCurrent=abc"} << "btnCurrentPrgramming"
+                                     << bytes({250, 8, 21, 41, 0, 4, 176, 244})
+                                     << "Current program successfully";
+    QTest::newRow("TX3 current 3000")
+        << tx3 << QStringList{"lineEditCurrent=3000"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 7, 208, 23}) << "Current program successfully";
+    QTest::newRow("TX3 current read, CH02") << tx3 << QStringList{"cbChannel=2"} << "btnCurrentPrgrammingRead"
+                                            << bytes({250, 7, 21, 41, 17, 0, 80}) << read;
+    QTest::newRow("TX3 address mode write") << tx3 << QStringList{Multiple} << "btnWritePersonality"
+                                            << bytes({250, 7, 21, 0, 0, 1, 23}) << written;
+    QTest::newRow("TX3 address mode read")
+        << tx3 << QStringList() << "btnReadPersonality" << bytes({250, 7, 21, 0, 16, 0, 38}) << read;
+
+    QTest::newRow("TX2 address 300, CH02")
+        << tx2 << QStringList{Multiple, "cbDeviceAddr=1", "spinBoxAddress=300"} << "btnWriteRDMAddr"
+        << bytes({250, 8, 21, 1, 2, 1, 44, 71}) << written;
+    QTest::newRow("TX2 address read, CH02") << tx2 << QStringList{Multiple, "cbDeviceAddr=1"}
+                                            << "btnReadRDMAddr" << bytes({250, 7, 21, 1, 18, 0, 41}) << read;
+    QTest::newRow("TX2 level 128, CH02")
+        << tx2 << QStringList{Multiple, "cbPersonalityChannel=1", "spinDefaultlevel=128"}
+        << "btnWriteRDMFeature" << bytes({250, 7, 21, 16, 2, 128, 168}) << written;
+    QTest::newRow("TX2 level read, CH02")
+        << tx2 << QStringList{Multiple, "cbPersonalityChannel=1"} << "btnReadRDMFeature"
+        << bytes({250, 7, 21, 16, 18, 0, 56}) << read;
+    QTest::newRow("TX2 current 1500, CH02")
+        << tx2 << QStringList{"cbChannel=2", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 2, 5, 220, 35}) << "Current program successfully";
+    QTest::newRow("TX2 current 1500, CH01")
+        << tx2 << QStringList{"cbChannel=1", "lineEditCurrent=1500"} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 5, 220, 33}) << "Current program successfully";
+    QTest::newRow("TX2 current read, CH02") << tx2 << QStringList{"cbChannel=2"} << "btnCurrentPrgrammingRead"
+                                            << bytes({250, 7, 21, 41, 18, 0, 81}) << read;
+
+    QTest::newRow("TX1 level 128") << tx1 << QStringList{"spinDefaultlevel=128"} << "btnWriteRDMFeature"
+                                   << bytes({250, 7, 21, 16, 0, 128, 166})
+                                   << "Write DMX512 default level successfully.";
+    QTest::newRow("TX1 level read") << tx1 << QStringList() << "btnReadRDMFeature"
+                                    << bytes({250, 7, 21, 16, 16, 0, 54})
+                                    << "Read DMX512 default level successfully.";
+    QTest::newRow("TX1 address 300") << tx1 << QStringList{"spinBoxAddress=300"} << "btnWriteRDMAddr"
+                                     << bytes({250, 8, 21, 1, 0, 1, 44, 69})
+                                     << "Write DMX512 address successfully.";
+    QTest::newRow("TX1 address read")
+        << tx1 << QStringList() << "btnReadRDMAddr" << bytes({250, 7, 21, 1, 16, 0, 39})
+        << "Read DMX512 address successfully.";
+    QTest::newRow("TX1 current 650") << tx1 << QStringList{"lineEditCurrent=650"} << "btnCurrentPrgramming"
+                                     << bytes({250, 8, 21, 41, 0, 2, 188, 254})
+                                     << "Current programming successfully.";
+    QTest::newRow("TX1 current empty")
+        << tx1 << QStringList{"lineEditCurrent="} << "btnCurrentPrgramming"
+        << bytes({250, 8, 21, 41, 0, 4, 176, 244}) << "Current programming successfully.";
+    QTest::newRow("TX1 current read")
+        << tx1 << QStringList() << "btnCurrentPrgrammingRead" << bytes({250, 7, 21, 41, 16, 0, 79})
+        << "Read programmed current successfully.";
+}
+
+void TestParameterOps::framesOnTheWire() {
+    QFETCH(SimModel, model);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, status);
+    Rig rig(model);
+    rig.open(true, 0);
+    rig.set(setup);
+    rig.click(button);
+    QTRY_COMPARE(rig.status(), status);
+    QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>({frame}));
+}
+
+// In single-address mode every channel is channel 1: the address selector and the write's
+// level selector go back to CH01 and are disabled; a level read leaves its selector alone.
+void TestParameterOps::singleAddressModeUsesChannel1() {
+    Rig rig(SimModel::TX3);
+    rig.open(true, 0);
+    auto* address = rig.find<QComboBox>("cbDeviceAddr");
+    auto* level = rig.find<QComboBox>("cbPersonalityChannel");
+    address->setCurrentIndex(2);
+    level->setCurrentIndex(2);
+    rig.click("btnReadRDMFeature");
+    QTRY_COMPARE(rig.status(), QStringLiteral("Read successfully"));
+    QCOMPARE(level->currentIndex(), 2);
+    QVERIFY(level->isEnabled());
+    rig.click("btnWriteRDMFeature");
+    QTRY_COMPARE(rig.status(), QStringLiteral("Write successfully"));
+    QCOMPARE(level->currentIndex(), 0);
+    QVERIFY(!level->isEnabled());
+    QCOMPARE(rig.tool.hostFrames().last(), bytes({250, 7, 21, 16, 0, 255, 37}));
+    rig.click("btnReadRDMAddr");
+    QTRY_COMPARE(rig.status(), QStringLiteral("Read successfully"));
+    QCOMPARE(address->currentIndex(), 0);
+    QVERIFY(!address->isEnabled());
+    QCOMPARE(rig.tool.hostFrames().last(), bytes({250, 7, 21, 1, 16, 0, 39}));
+}
+
+// The address mode decides whether the channel selectors of level and address are usable.
+void TestParameterOps::addressModeRule() {
+    for (SimModel model : {SimModel::TX3, SimModel::TX2}) {
+        Rig rig(model);
+        rig.open(true, 0);
+        auto* mode = rig.find<QComboBox>("cbPersonality");
+        auto* level = rig.find<QComboBox>("cbPersonalityChannel");
+        auto* address = rig.find<QComboBox>("cbDeviceAddr");
+        level->setCurrentIndex(1);
+        address->setCurrentIndex(1);
+        mode->setCurrentIndex(1); // selectors usable already: nothing changes
+        QCOMPARE(level->currentIndex(), 1);
+        QVERIFY(level->isEnabled() && address->isEnabled());
+        mode->setCurrentIndex(0);
+        QCOMPARE(level->currentIndex(), 0);
+        QCOMPARE(address->currentIndex(), 0);
+        QVERIFY(!level->isEnabled() && !address->isEnabled());
+        level->setCurrentIndex(1);
+        mode->setCurrentIndex(1);
+        QCOMPARE(level->currentIndex(), 0);
+        QVERIFY(level->isEnabled() && address->isEnabled());
+        QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>());
+    }
+}
+
+void TestParameterOps::readsShowTheAnswer_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<int>("param");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("shows");
+    QTest::addColumn<QString>("status");
+    const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
+    const QString ok = "Read successfully";
+    QTest::newRow("TX3 address CH03") << tx3 << int(ParamDmxAddress) << 2 << 77
+                                      << QStringList{Multiple, "cbDeviceAddr=2"} << "btnReadRDMAddr"
+                                      << "spinBoxAddress"
+                                      << "77" << ok;
+    QTest::newRow("TX3 address 600 shows 512")
+        << tx3 << int(ParamDmxAddress) << 0 << 600 << QStringList() << "btnReadRDMAddr"
+        << "spinBoxAddress"
+        << "512" << ok;
+    QTest::newRow("TX3 address 0 shows 1")
+        << tx3 << int(ParamDmxAddress) << 0 << 0 << QStringList{"spinBoxAddress=9"} << "btnReadRDMAddr"
+        << "spinBoxAddress"
+        << "1" << ok;
+    QTest::newRow("TX3 level CH02") << tx3 << int(ParamPowerOnLevel) << 1 << 42
+                                    << QStringList{Multiple, "cbPersonalityChannel=1"} << "btnReadRDMFeature"
+                                    << "spinDefaultlevel"
+                                    << "42" << ok;
+    QTest::newRow("TX2 level CH02") << tx2 << int(ParamPowerOnLevel) << 2 << 42
+                                    << QStringList{Multiple, "cbPersonalityChannel=1"} << "btnReadRDMFeature"
+                                    << "spinDefaultlevel"
+                                    << "42" << ok;
+    QTest::newRow("TX3 current CH02") << tx3 << int(ParamOutputCurrent) << 1 << 1500
+                                      << QStringList{"cbChannel=2"} << "btnCurrentPrgrammingRead"
+                                      << "lineEditCurrent"
+                                      << "1500" << ok;
+    QTest::newRow("TX2 current CH02") << tx2 << int(ParamOutputCurrent) << 2 << 900
+                                      << QStringList{"cbChannel=2"} << "btnCurrentPrgrammingRead"
+                                      << "lineEditCurrent"
+                                      << "900" << ok;
+    QTest::newRow("TX3 address mode 1")
+        << tx3 << int(ParamAddressMode) << 0 << 1 << QStringList() << "btnReadPersonality"
+        << "cbPersonality"
+        << "Multiple address" << ok;
+    QTest::newRow("TX3 address mode 0")
+        << tx3 << int(ParamAddressMode) << 0 << 0 << QStringList{Multiple} << "btnReadPersonality"
+        << "cbPersonality"
+        << "Single address" << ok;
+    QTest::newRow("TX2 address mode 2 is multiple")
+        << tx2 << int(ParamAddressMode) << 0 << 2 << QStringList() << "btnReadPersonality"
+        << "cbPersonality"
+        << "Multiple address" << ok;
+    QTest::newRow("TX1 level") << tx1 << int(ParamPowerOnLevel) << 0 << 17 << QStringList()
+                               << "btnReadRDMFeature"
+                               << "spinDefaultlevel"
+                               << "17"
+                               << "Read DMX512 default level successfully.";
+    QTest::newRow("TX1 address") << tx1 << int(ParamDmxAddress) << 0 << 300 << QStringList()
+                                 << "btnReadRDMAddr"
+                                 << "spinBoxAddress"
+                                 << "300"
+                                 << "Read DMX512 address successfully.";
+    QTest::newRow("TX1 current 1200") << tx1 << int(ParamOutputCurrent) << 0 << 1200
+                                      << QStringList{"lineEditCurrent=2000"} << "btnCurrentPrgrammingRead"
+                                      << "lineEditCurrent"
+                                      << "1200"
+                                      << "Read programmed current successfully.";
+}
+
+void TestParameterOps::readsShowTheAnswer() {
+    QFETCH(SimModel, model);
+    QFETCH(int, param);
+    QFETCH(int, channel);
+    QFETCH(int, value);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, button);
+    QFETCH(QString, widget);
+    QFETCH(QString, shows);
+    QFETCH(QString, status);
+    Rig rig(model);
+    rig.tool.setParam(quint8(param), channel, 0, quint32(value));
+    rig.open(true, 0);
+    rig.set(setup);
+    rig.click(button);
+    QTRY_COMPARE(rig.status(), status);
+    QCOMPARE(rig.shown(widget), shows);
+    QVERIFY(rig.button(button)->isEnabled());
+    QCOMPARE(rig.button(button)->text(), QStringLiteral("Read"));
+}
+
+void TestParameterOps::failuresShowTheirText_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("status");
+    const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
+    for (SimModel m : {tx3, tx2}) {
+        const QString name = modelName(m);
+        QTest::newRow(qPrintable(name + " address mode write")) << m << "btnWritePersonality"
+                                                                << "Write"
+                                                                << "Write failed";
+        QTest::newRow(qPrintable(name + " address mode read")) << m << "btnReadPersonality"
+                                                               << "Read"
+                                                               << "Read failed";
+        QTest::newRow(qPrintable(name + " level write")) << m << "btnWriteRDMFeature"
+                                                         << "Write"
+                                                         << "Write failed";
+        QTest::newRow(qPrintable(name + " level read")) << m << "btnReadRDMFeature"
+                                                        << "Read"
+                                                        << "Read failed";
+        QTest::newRow(qPrintable(name + " address write")) << m << "btnWriteRDMAddr"
+                                                           << "Write"
+                                                           << "Write failed";
+        QTest::newRow(qPrintable(name + " address read")) << m << "btnReadRDMAddr"
+                                                          << "Read"
+                                                          << "Read failed";
+        QTest::newRow(qPrintable(name + " current write")) << m << "btnCurrentPrgramming"
+                                                           << "Write"
+                                                           << "Current program failed";
+        QTest::newRow(qPrintable(name + " current read")) << m << "btnCurrentPrgrammingRead"
+                                                          << "Read"
+                                                          << "Read failed";
+    }
+    QTest::newRow("TX1 level write") << tx1 << "btnWriteRDMFeature"
+                                     << "Write"
+                                     << "Write DMX512 default level failed.";
+    QTest::newRow("TX1 level read") << tx1 << "btnReadRDMFeature"
+                                    << "Read"
+                                    << "Read DMX512 default level failed.";
+    QTest::newRow("TX1 address write") << tx1 << "btnWriteRDMAddr"
+                                       << "Write"
+                                       << "Write DMX512 address failed.";
+    QTest::newRow("TX1 address read") << tx1 << "btnReadRDMAddr"
+                                      << "Read"
+                                      << "Read DMX512 address failed.";
+    QTest::newRow("TX1 current write") << tx1 << "btnCurrentPrgramming"
+                                       << "Write"
+                                       << "Current programming failed.";
+    QTest::newRow("TX1 current read") << tx1 << "btnCurrentPrgrammingRead"
+                                      << "Read"
+                                      << "Read programmed current failed.";
+}
+
+// A driver that refuses both attempts: the failure text, the widgets as they were, the button back.
+void TestParameterOps::failuresShowTheirText() {
+    QFETCH(SimModel, model);
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    QFETCH(QString, status);
+    Rig rig(model);
+    rig.tool.setParam(ParamDmxAddress, 0, 0, 77);
+    rig.open(true, 0);
+    rig.tool.injectFault(SimFault::WrongFirstByte);
+    rig.click(button);
+    QTRY_COMPARE(rig.status(), status);
+    QCOMPARE(rig.tool.hostFrames().size(), 2); // the frame and its one retry
+    QVERIFY(rig.button(button)->isEnabled());
+    QCOMPARE(rig.button(button)->text(), text);
+    QCOMPARE(rig.find<QSpinBox>("spinBoxAddress")->value(), 1);
+    QCOMPARE(rig.find<QLineEdit>("lineEditCurrent")->text(), QStringLiteral("2000"));
+    QCOMPARE(rig.find<QSpinBox>("spinDefaultlevel")->value(), 255);
+}
+
+void TestParameterOps::buttonsWhileInFlight_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QString>("starter");
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("busyText"); // the starter's text while in flight
+    QTest::addColumn<bool>("partnerHeld"); // the other button of the group is disabled too
+    QTest::addColumn<QString>("startText");
+    QTest::newRow("TX3 address write") << SimModel::TX3 << "btnWriteRDMAddr"
+                                       << "btnReadRDMAddr"
+                                       << "Writing" << false << "Writing RDM address...";
+    QTest::newRow("TX3 current read") << SimModel::TX3 << "btnCurrentPrgrammingRead"
+                                      << "btnCurrentPrgramming"
+                                      << "Reading" << false << "Reading current programming...";
+    QTest::newRow("TX2 address mode write") << SimModel::TX2 << "btnWritePersonality"
+                                            << "btnReadPersonality"
+                                            << "Writing" << false << "Write operating mode ...";
+    QTest::newRow("TX2 level read") << SimModel::TX2 << "btnReadRDMFeature"
+                                    << "btnWriteRDMFeature"
+                                    << "Reading" << false << "Reading default level...";
+    QTest::newRow("TX1 level write") << SimModel::TX1 << "btnWriteRDMFeature"
+                                     << "btnReadRDMFeature"
+                                     << "Write" << true << "Write DMX512 default level.";
+    QTest::newRow("TX1 current read") << SimModel::TX1 << "btnCurrentPrgrammingRead"
+                                      << "btnCurrentPrgramming"
+                                      << "Read" << true << "Read programmed current.";
+}
+
+// While the link waits and retries, the operation's buttons stay held and the status keeps the
+// start text; only the final state gives them back.
+void TestParameterOps::buttonsWhileInFlight() {
+    QFETCH(SimModel, model);
+    QFETCH(QString, starter);
+    QFETCH(QString, partner);
+    QFETCH(QString, busyText);
+    QFETCH(bool, partnerHeld);
+    QFETCH(QString, startText);
+    Rig rig(model);
+    rig.open(true, 0);
+    const QString idleText = rig.button(starter)->text();
+    rig.tool.injectFault(SimFault::Silent);
+    QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
+    rig.click(starter);
+    QVERIFY(!rig.button(starter)->isEnabled());
+    QCOMPARE(rig.button(starter)->text(), busyText);
+    QCOMPARE(rig.button(partner)->isEnabled(), !partnerHeld);
+    QCOMPARE(rig.status(), startText);
+    QTRY_COMPARE(states.count(), 2); // retry pending, retrying
+    QVERIFY(!rig.button(starter)->isEnabled());
+    QCOMPARE(rig.button(starter)->text(), busyText);
+    QCOMPARE(rig.status(), startText);
+    QTRY_VERIFY(rig.button(starter)->isEnabled());
+    QCOMPARE(states.count(), 3);
+    QCOMPARE(states.at(2).at(0).toInt(), int(OPStateFailed));
+    QCOMPARE(rig.button(starter)->text(), idleText);
+    QVERIFY(rig.button(partner)->isEnabled());
+    QVERIFY(rig.status() != startText);
+}
+
+void TestParameterOps::currentClamp_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QString>("field");
+    struct Row {
+        const char* typed;
+        int sent;
+        const char* field;
+    };
+    const Row rows[] = {
+        {"abc", 1200, "1200"},  {"", 1200, "1200"},     {" 900", 1200, "1200"},
+        {"-800", 1200, "1200"}, {"12a", 1200, "1200"},  {"650", 700, "700"},
+        {"699", 700, "700"},    {"0", 700, "700"},      {"700", 700, "700"},
+        {"1500", 1500, "1500"}, {"0800", 800, "0800"},  {"2000", 2000, "2000"},
+        {"2001", 2000, "2000"}, {"3000", 2000, "2000"}, {"99999999999999999999", 2000, "2000"},
+    };
+    for (SimModel m : {SimModel::TX3, SimModel::TX2, SimModel::TX1})
+        for (const Row& r : rows)
+            QTest::newRow(qPrintable(QStringLiteral("%1 '%2'").arg(modelName(m), r.typed)))
+                << m << QString(r.typed) << r.sent << QString(r.field);
+}
+
+// Only 700 to 2000 mA ever reach the driver; a replaced value is shown in the field.
+void TestParameterOps::currentClamp() {
+    QFETCH(SimModel, model);
+    QFETCH(QString, typed);
+    QFETCH(int, sent);
+    QFETCH(QString, field);
+    Rig rig(model);
+    rig.open(true, 0);
+    rig.find<QLineEdit>("lineEditCurrent")->setText(typed);
+    rig.click("btnCurrentPrgramming");
+    QCOMPARE(rig.find<QLineEdit>("lineEditCurrent")->text(), field);
+    QTRY_VERIFY(rig.button("btnCurrentPrgramming")->isEnabled());
+    QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>({CMDCurrentProgramming(0, sent)}));
+    QCOMPARE(rig.tool.param(ParamOutputCurrent, 0), quint32(sent));
+}
+
+void TestParameterOps::broadcastTexts_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("text");
+    struct Row {
+        SimModel model;
+        const char* write;
+        const char* read;
+        const char* text;
+    };
+    const Row rows[] = {
+        {SimModel::TX3, "btnWritePersonality", "btnReadPersonality", "Write address mode in broadcast way."},
+        {SimModel::TX3, "btnWriteRDMFeature", "btnReadRDMFeature", "Write default level in broadcast way."},
+        {SimModel::TX3, "btnWriteRDMAddr", "btnReadRDMAddr", "Write DMX512 address in broadcast way."},
+        {SimModel::TX3, "btnCurrentPrgramming", "btnCurrentPrgrammingRead",
+         "Current program in broadcast way."},
+        {SimModel::TX2, "btnWritePersonality", "btnReadPersonality", "Write address mode in broadcast way."},
+        {SimModel::TX2, "btnWriteRDMAddr", "btnReadRDMAddr", "Write DMX512 address in broadcast way."},
+        {SimModel::TX2, "btnCurrentPrgramming", "btnCurrentPrgrammingRead",
+         "Current program in broadcast way."},
+        {SimModel::TX1, "btnWriteRDMFeature", "btnReadRDMFeature", "Write default level in broadcast way."},
+        {SimModel::TX1, "btnWriteRDMAddr", "btnReadRDMAddr", "Write DMX512 address in broadcast way."},
+        {SimModel::TX1, "btnCurrentPrgramming", "btnCurrentPrgrammingRead",
+         "Current program in broadcast way."},
+    };
+    for (const Row& r : rows)
+        for (bool answered : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3")
+                                         .arg(modelName(r.model), r.write, answered ? "answered" : "failed")))
+                << r.model << QString(r.write) << QString(r.read) << answered << QString(r.text);
+}
+
+// In broadcast mode a write reports its broadcast text on state 3 and on state 4 alike; the
+// write can be repeated and the read stays off.
+void TestParameterOps::broadcastTexts() {
+    QFETCH(SimModel, model);
+    QFETCH(QString, write);
+    QFETCH(QString, read);
+    QFETCH(bool, answered);
+    QFETCH(QString, text);
+    Rig rig(model);
+    rig.open(false, 2);
+    if (!answered) rig.tool.injectFault(SimFault::Silent);
+    for (int round = 1; round <= 2; ++round) {
+        rig.click(write);
+        QVERIFY(!rig.button(write)->isEnabled());
+        QTRY_COMPARE(rig.status(), text);
+        QTRY_VERIFY(rig.button(write)->isEnabled());
+        QCOMPARE(rig.button(write)->text(), QStringLiteral("Write"));
+        QVERIFY(!rig.button(read)->isEnabled());
+        QCOMPARE(rig.tool.hostFrames().size(), answered ? round : 2 * round);
+        rig.find<QLabel>("labelMsgStatus")->clear();
+    }
+}
+
+void TestParameterOps::shortAnswerFailsTheRead_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("TX3 address") << SimModel::TX3 << "btnReadRDMAddr"
+                                 << "spinBoxAddress"
+                                 << "Read failed";
+    QTest::newRow("TX3 level") << SimModel::TX3 << "btnReadRDMFeature"
+                               << "spinDefaultlevel"
+                               << "Read failed";
+    QTest::newRow("TX3 current") << SimModel::TX3 << "btnCurrentPrgrammingRead"
+                                 << "lineEditCurrent"
+                                 << "Read failed";
+    QTest::newRow("TX2 address mode") << SimModel::TX2 << "btnReadPersonality"
+                                      << "cbPersonality"
+                                      << "Read failed";
+    QTest::newRow("TX1 address") << SimModel::TX1 << "btnReadRDMAddr"
+                                 << "spinBoxAddress"
+                                 << "Read DMX512 address failed.";
+    QTest::newRow("TX1 current") << SimModel::TX1 << "btnCurrentPrgrammingRead"
+                                 << "lineEditCurrent"
+                                 << "Read programmed current failed.";
+}
+
+// An answer of the lone byte 1 is a good acknowledgement without a value: the read fails and
+// shows nothing made up.
+void TestParameterOps::shortAnswerFailsTheRead() {
+    QFETCH(SimModel, model);
+    QFETCH(QString, button);
+    QFETCH(QString, widget);
+    QFETCH(QString, status);
+    Rig rig(model);
+    rig.tool.setParam(ParamDmxAddress, 0, 0, 300);
+    rig.tool.setParam(ParamPowerOnLevel, 0, 0, 9);
+    rig.tool.setParam(ParamOutputCurrent, 0, 0, 900);
+    rig.tool.setParam(ParamAddressMode, 0, 0, 1);
+    rig.open(true, 0);
+    const QString before = rig.shown(widget);
+    rig.tool.injectFault(SimFault::Short, 1);
+    rig.click(button);
+    QTRY_COMPARE(rig.status(), status);
+    QCOMPARE(rig.shown(widget), before);
+    QVERIFY(rig.button(button)->isEnabled());
+    QCOMPARE(rig.button(button)->text(), QStringLiteral("Read"));
+    QCOMPARE(rig.tool.hostFrames().size(), 1);
+}
+
+void TestParameterOps::overlappingOperationsEachFinish_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("buttons"); // all enabled at the end
+    QTest::newRow("TX3 address write, then read")
+        << SimModel::TX3 << "btnWriteRDMAddr"
+        << "btnReadRDMAddr" << QStringList{"btnWriteRDMAddr", "btnReadRDMAddr"};
+    QTest::newRow("TX2 current write, then level read")
+        << SimModel::TX2 << "btnCurrentPrgramming"
+        << "btnReadRDMFeature"
+        << QStringList{"btnCurrentPrgramming", "btnCurrentPrgrammingRead", "btnWriteRDMFeature",
+                       "btnReadRDMFeature"};
+    QTest::newRow("TX1 level write, then address read")
+        << SimModel::TX1 << "btnWriteRDMFeature"
+        << "btnReadRDMAddr"
+        << QStringList{"btnWriteRDMFeature", "btnReadRDMFeature", "btnWriteRDMAddr", "btnReadRDMAddr"};
+}
+
+// A second operation started while the first waits for its retry: each gets its own outcome,
+// and every button comes back.
+void TestParameterOps::overlappingOperationsEachFinish() {
+    QFETCH(SimModel, model);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QStringList, buttons);
+    Rig rig(model);
+    rig.open(true, 0);
+    rig.tool.injectFault(SimFault::WrongFirstByte, 1);
+    QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
+    rig.click(first);
+    QTRY_COMPARE(states.count(), 1); // the first waits for its retry
+    const QString firstStart = rig.status();
+    rig.click(second);
+    QTRY_VERIFY(rig.button(second)->isEnabled()); // the second is over
+    const QString secondOutcome = rig.status();
+    QVERIFY(secondOutcome != firstStart);
+    QVERIFY(!rig.button(first)->isEnabled()); // the first still waits
+    QTRY_VERIFY(rig.button(first)->isEnabled());
+    QVERIFY(rig.status() != secondOutcome);
+    for (const QString& b : buttons) {
+        QVERIFY2(rig.button(b)->isEnabled(), qPrintable(b));
+        QVERIFY(rig.button(b)->text() == QLatin1String("Write") ||
+                rig.button(b)->text() == QLatin1String("Read"));
+    }
+    QCOMPARE(rig.tool.hostFrames().size(), 3);
+}
+
+void TestParameterOps::waitCounts_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("wait");
+    const SimModel tx3 = SimModel::TX3, tx1 = SimModel::TX1;
+    QTest::newRow("TX3 address mode write") << tx3 << "btnWritePersonality" << 10;
+    QTest::newRow("TX3 address mode read") << tx3 << "btnReadPersonality" << 10;
+    QTest::newRow("TX3 level write") << tx3 << "btnWriteRDMFeature" << 10;
+    QTest::newRow("TX3 level read") << tx3 << "btnReadRDMFeature" << 10;
+    QTest::newRow("TX3 address write") << tx3 << "btnWriteRDMAddr" << 10;
+    QTest::newRow("TX3 address read") << tx3 << "btnReadRDMAddr" << 10;
+    QTest::newRow("TX3 current write") << tx3 << "btnCurrentPrgramming" << 10;
+    QTest::newRow("TX3 current read") << tx3 << "btnCurrentPrgrammingRead" << 5;
+    QTest::newRow("TX2 current read") << SimModel::TX2 << "btnCurrentPrgrammingRead" << 5;
+    QTest::newRow("TX1 level write") << tx1 << "btnWriteRDMFeature" << 10;
+    QTest::newRow("TX1 level read") << tx1 << "btnReadRDMFeature" << 10;
+    QTest::newRow("TX1 address write") << tx1 << "btnWriteRDMAddr" << 10;
+    QTest::newRow("TX1 address read") << tx1 << "btnReadRDMAddr" << 5;
+    QTest::newRow("TX1 current write") << tx1 << "btnCurrentPrgramming" << 5;
+    QTest::newRow("TX1 current read") << tx1 << "btnCurrentPrgrammingRead" << 5;
+}
+
+// The wait count, seen from outside: at the real timing an answer 80 ms late is in time for a
+// wait of 10 polls (100 ms) and too late for one of 5 (50 ms), whose first attempt then fails.
+void TestParameterOps::waitCounts() {
+    QFETCH(SimModel, model);
+    QFETCH(QString, button);
+    QFETCH(int, wait);
+    setTiming(Timing());
+    Rig rig(model);
+    rig.open(true, 0);
+    rig.tool.injectFault(SimFault::Late, 1, {}, 80);
+    QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
+    rig.click(button);
+    QVERIFY(states.wait(2000));
+    QCOMPARE(states.at(0).at(0).toInt(), wait == 10 ? int(OPStateAcked) : int(OPStateRetryPending));
+}
+
+QTEST_MAIN(TestParameterOps)
+#include "tst_parameterops.moc"
