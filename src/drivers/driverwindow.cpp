@@ -1,6 +1,8 @@
 #include "driverwindow.h"
 
 #include "ack.h"
+#include "addonfunctionswin.h"
+#include "blwin.h"
 #include "frames.h"
 #include "resources.h"
 #include "serialport.h"
@@ -241,9 +243,13 @@ void DriverWindow::slot_Dim() {
 }
 
 void DriverWindow::slot_AddonFunction() {
-    // Opens AddonFunctionsWin(CurrentSerial, codes.addon, CommState) modally, kept as WinAddon.
+    WinAddon.reset(); // a new dialog each time, from the form's defaults
+    WinAddon = std::make_unique<AddonFunctionsWin>(CurrentSerial, codes.addon, CommState, this);
+    WinAddon->exec();
 }
 
 void DriverWindow::slot_BL() {
-    // Opens BLWin(CurrentSerial, codes.firmware) modally, kept as WinBl.
+    WinBl.reset();
+    WinBl = std::make_unique<BLWin>(CurrentSerial, codes.firmware, this);
+    WinBl->exec();
 }

@@ -6,11 +6,14 @@
 #include "readstep.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <QSet>
 #include <QVector>
 #include <initializer_list>
 #include <optional>
 
+class AddonFunctionsWin;
+class BLWin;
 class SerialPort;
 
 // What the three- and two-channel windows show while the link waits to retry a start-up read.
@@ -101,4 +104,7 @@ private:
 
     DialogCodes codes;
     QVector<ParamOp> operations;
+    // The dialogs opened last, kept until the next press of their button.
+    std::unique_ptr<AddonFunctionsWin> WinAddon;
+    std::unique_ptr<BLWin> WinBl;
 };
