@@ -107,8 +107,8 @@ private:
     Operation::Next slot_SlotReadOTP(int step, const std::optional<QByteArray>& answer);
     void runOtp(const QVector<OtpPlan::Step>& plan, bool write);
     QByteArray otpFrame(OtpPlan::Kind kind, bool write) const;
-    std::optional<int> afterSupportCheck(const QVector<OtpPlan::Step>& plan, int step, const QByteArray& answer,
-                                         bool write);
+    std::optional<int> afterSupportCheck(const QVector<OtpPlan::Step>& plan, int step,
+                                         const QByteArray& answer, bool write);
     Operation::Next endOtpWrite(const QString& text);
     Operation::Next endOtpRead(const QString& text);
     void showOtpButtons();

@@ -112,7 +112,8 @@ Next DriverWindow::slot_SlotWriteOTP(int step, const std::optional<QByteArray>& 
     const bool broadcast = CommState == 1;
     int next = step + 1;
     if (s.kind == OtpPlan::ProductIndex || s.kind == OtpPlan::FirmwareVersion) {
-        const std::optional<int> to = answer ? afterSupportCheck(otpWriteSteps, step, *answer, true) : std::nullopt;
+        const std::optional<int> to =
+            answer ? afterSupportCheck(otpWriteSteps, step, *answer, true) : std::nullopt;
         if (!to) return endOtpWrite(s.failureText);
         next = *to;
     } else if (!answer && !broadcast) {

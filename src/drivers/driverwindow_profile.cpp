@@ -23,8 +23,8 @@ void DriverWindow::slot_actionsavedConfig() {
 }
 
 void DriverWindow::slot_actionloadconfig() {
-    const QString path = Prompts::current().openFileName(this, QStringLiteral("Choose profile"), QDir::currentPath(),
-                                                         QStringLiteral("Setting files(*.ini)"));
+    const QString path = Prompts::current().openFileName(
+        this, QStringLiteral("Choose profile"), QDir::currentPath(), QStringLiteral("Setting files(*.ini)"));
     if (path.isEmpty()) {
         showStatus(QStringLiteral("Could not find profile."));
         return;

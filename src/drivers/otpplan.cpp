@@ -9,7 +9,8 @@ OtpPlan ntcTypeLast(bool pauseBeforeNtcType) {
     const QVector<OtpPlan::Step> write{
         {OtpPlan::TriggerPoint, QStringLiteral("WriteOTPTrig"), false, WriteFailed},
         {OtpPlan::MaximumPoint, QStringLiteral("WriteOTPMAX"), true, WriteFailed},
-        {OtpPlan::NtcType, QStringLiteral("WriteOTPType"), pauseBeforeNtcType, QStringLiteral("Write failed")},
+        {OtpPlan::NtcType, QStringLiteral("WriteOTPType"), pauseBeforeNtcType,
+         QStringLiteral("Write failed")},
     };
     return {write,
             write,

@@ -21,7 +21,8 @@ Test checkedIfTwo() {
 
 // "0" is the first entry, anything else the second.
 Test zeroElseOne() {
-    return [](const QString& text) -> std::optional<ProfileValue> { return text == QLatin1String("0") ? 0 : 1; };
+    return
+        [](const QString& text) -> std::optional<ProfileValue> { return text == QLatin1String("0") ? 0 : 1; };
 }
 
 // Exactly "0", "1", ... up to count - 1.
@@ -80,9 +81,9 @@ Test ntcType() {
 
 // The three- and two-channel windows' keys; `channels` is the number of channels (3 or 2).
 QVector<ProfileKey> multiChannelKeys(int channels) {
-    QVector<ProfileKey> keys{
-        {"ChannelState/CH02", "checkBoxChannelMask2", "2", checkedIfTwo()},
-        {"ChannelState/CH03", "checkBoxChannelMask3", "2", checkedIfTwo()},
+    QVector<ProfileKey> keys{{"ChannelState/CH02", "checkBoxChannelMask2", "2", checkedIfTwo()}};
+    if (channels == 3) keys.append({"ChannelState/CH03", "checkBoxChannelMask3", "2", checkedIfTwo()});
+    keys += {
         {"OPMode/AddressMode", "cbPersonality", "0", zeroElseOne()},
         {"DefaultLevel/Channel", "cbPersonalityChannel", "0", indexBelow(channels), 0},
         {"DefaultLevel/Value", "spinDefaultlevel", "255", number()},
@@ -94,7 +95,6 @@ QVector<ProfileKey> multiChannelKeys(int channels) {
         {"OTPTriggerPoint", "lineEditHighOTP", "100", textWithin(70, 120)},
         {"CurrentDimLevel", "spinDimminglevel", "255", numberAtMost(255)},
     };
-    if (channels < 3) keys.removeAt(1); // no CH03
     return keys;
 }
 

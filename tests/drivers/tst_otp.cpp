@@ -56,13 +56,13 @@ Buttons otpButtons(const Rig& rig) {
     return {write->isEnabled(), write->text(), read->isEnabled(), read->text()};
 }
 
-#define COMPARE_BUTTONS(rig, we, wt, re, rt)                                                                    \
-    do {                                                                                                       \
-        const Buttons b = otpButtons(rig);                                                                     \
-        QCOMPARE(b.writeEnabled, we);                                                                          \
-        QCOMPARE(b.writeText, QStringLiteral(wt));                                                             \
-        QCOMPARE(b.readEnabled, re);                                                                           \
-        QCOMPARE(b.readText, QStringLiteral(rt));                                                              \
+#define COMPARE_BUTTONS(rig, we, wt, re, rt)                                                                 \
+    do {                                                                                                     \
+        const Buttons b = otpButtons(rig);                                                                   \
+        QCOMPARE(b.writeEnabled, we);                                                                        \
+        QCOMPARE(b.writeText, QStringLiteral(wt));                                                           \
+        QCOMPARE(b.readEnabled, re);                                                                         \
+        QCOMPARE(b.readText, QStringLiteral(rt));                                                            \
     } while (0)
 } // namespace
 
@@ -98,7 +98,8 @@ void TestOtp::triggerPointEntry_data() {
     QTest::addColumn<QString>("shown");
     const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
     const Frames at70{bytes({250, 9, 21, 44, 0, 0, 0, 70, 138}), bytes({250, 9, 21, 44, 0, 1, 0, 80, 149})};
-    const Frames at120{bytes({250, 9, 21, 44, 0, 0, 0, 120, 188}), bytes({250, 9, 21, 44, 0, 1, 0, 130, 199})};
+    const Frames at120{bytes({250, 9, 21, 44, 0, 0, 0, 120, 188}),
+                       bytes({250, 9, 21, 44, 0, 1, 0, 130, 199})};
     const Frames at100{Trig100, Max110};
     const Frames at95{bytes({250, 9, 21, 44, 0, 0, 0, 95, 163}), bytes({250, 9, 21, 44, 0, 1, 0, 105, 174})};
 
@@ -172,16 +173,17 @@ void TestOtp::writeOrders_data() {
         << tx3 << 0 << 141 << 1 << 1 << false << Frames{ProductIndex, Ntc10K, Trig100, Max110} << Written
         << "10K" << true << true;
     QTest::newRow("TX3 broadcast: temperatures only")
-        << tx3 << 2 << 166 << 2 << 1 << true << Frames{Trig100, Max110} << Broadcast << "10K" << true << false;
-    QTest::newRow("TX2 10K") << tx2 << 0 << -1 << -1 << 1 << true << Frames{Trig100, Max110, Ntc10K} << Written
-                             << "10K" << true << true;
+        << tx3 << 2 << 166 << 2 << 1 << true << Frames{Trig100, Max110} << Broadcast << "10K" << true
+        << false;
+    QTest::newRow("TX2 10K") << tx2 << 0 << -1 << -1 << 1 << true << Frames{Trig100, Max110, Ntc10K}
+                             << Written << "10K" << true << true;
     QTest::newRow("TX2 33K, selector off")
         << tx2 << 0 << -1 << -1 << 0 << false << Frames{Trig100, Max110, Ntc33K} << Written << "33K" << false
         << true;
     QTest::newRow("TX2 broadcast") << tx2 << 2 << -1 << -1 << 1 << true << Frames{Trig100, Max110, Ntc10K}
                                    << Broadcast << "10K" << true << false;
-    QTest::newRow("TX1 33K") << tx1 << 0 << -1 << -1 << 0 << true << Frames{Trig100, Max110, Ntc33K} << Written
-                             << "33K" << true << true;
+    QTest::newRow("TX1 33K") << tx1 << 0 << -1 << -1 << 0 << true << Frames{Trig100, Max110, Ntc33K}
+                             << Written << "33K" << true << true;
     QTest::newRow("TX1 broadcast 10K") << tx1 << 2 << -1 << -1 << 1 << true << Frames{Trig100, Max110, Ntc10K}
                                        << Broadcast << "10K" << true << false;
 }
@@ -227,27 +229,27 @@ void TestOtp::writeFailures_data() {
     const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
     const SimFault refused = SimFault::WrongFirstByte;
 
-    QTest::newRow("TX2 type refused") << tx2 << 0 << -1 << refused << Ntc33K
-                                      << Frames{Trig100, Max110, Ntc33K, Ntc33K} << "Write failed";
-    QTest::newRow("TX1 type refused") << tx1 << 0 << -1 << refused << Ntc33K
-                                      << Frames{Trig100, Max110, Ntc33K, Ntc33K} << "Write failed";
+    QTest::newRow("TX2 type refused")
+        << tx2 << 0 << -1 << refused << Ntc33K << Frames{Trig100, Max110, Ntc33K, Ntc33K} << "Write failed";
+    QTest::newRow("TX1 type refused")
+        << tx1 << 0 << -1 << refused << Ntc33K << Frames{Trig100, Max110, Ntc33K, Ntc33K} << "Write failed";
     QTest::newRow("TX2 trigger refused")
         << tx2 << 0 << -1 << refused << Trig100 << Frames{Trig100, Trig100} << WriteFailed;
     QTest::newRow("TX1 maximum unanswered")
         << tx1 << 0 << -1 << SimFault::Silent << Max110 << Frames{Trig100, Max110, Max110} << WriteFailed;
-    QTest::newRow("TX3 type refused") << tx3 << 0 << 141 << refused << Ntc33K
-                                      << Frames{ProductIndex, Ntc33K, Ntc33K} << WriteFailed;
+    QTest::newRow("TX3 type refused")
+        << tx3 << 0 << 141 << refused << Ntc33K << Frames{ProductIndex, Ntc33K, Ntc33K} << WriteFailed;
     QTest::newRow("TX3 product index short")
         << tx3 << 0 << 141 << SimFault::Short << ProductIndex << Frames{ProductIndex} << WriteFailed;
     QTest::newRow("TX3 product index refused")
         << tx3 << 0 << 141 << refused << ProductIndex << Frames{ProductIndex, ProductIndex} << WriteFailed;
     QTest::newRow("TX3 version short")
         << tx3 << 0 << 166 << SimFault::Short << FwVersion << Frames{ProductIndex, FwVersion} << WriteFailed;
-    QTest::newRow("TX3 maximum refused") << tx3 << 0 << 141 << refused << Max110
-                                         << Frames{ProductIndex, Ntc33K, Trig100, Max110, Max110} << WriteFailed;
-    QTest::newRow("TX3 broadcast, no answers")
-        << tx3 << 2 << -1 << SimFault::Silent << QByteArray() << Frames{Trig100, Trig100, Max110, Max110}
-        << Broadcast;
+    QTest::newRow("TX3 maximum refused")
+        << tx3 << 0 << 141 << refused << Max110 << Frames{ProductIndex, Ntc33K, Trig100, Max110, Max110}
+        << WriteFailed;
+    QTest::newRow("TX3 broadcast, no answers") << tx3 << 2 << -1 << SimFault::Silent << QByteArray()
+                                               << Frames{Trig100, Trig100, Max110, Max110} << Broadcast;
     QTest::newRow("TX2 broadcast, no answers")
         << tx2 << 2 << -1 << SimFault::Silent << QByteArray()
         << Frames{Trig100, Trig100, Max110, Max110, Ntc33K, Ntc33K} << Broadcast;
@@ -297,18 +299,24 @@ void TestOtp::readOrders_data() {
     QTest::addColumn<QString>("triggerShown");
     const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
 
-    QTest::newRow("TX2") << tx2 << -1 << -1 << 1 << 95 << Frames{ReadNtc, ReadOtp} << "10K" << "95";
+    QTest::newRow("TX2") << tx2 << -1 << -1 << 1 << 95 << Frames{ReadNtc, ReadOtp} << "10K"
+                         << "95";
     QTest::newRow("TX2 type 7 is 10K") << tx2 << -1 << -1 << 7 << 100 << Frames{ReadNtc, ReadOtp} << "10K"
                                        << "100";
-    QTest::newRow("TX1") << tx1 << -1 << -1 << 0 << 300 << Frames{ReadNtc, ReadOtp} << "33K" << "300";
+    QTest::newRow("TX1") << tx1 << -1 << -1 << 0 << 300 << Frames{ReadNtc, ReadOtp} << "33K"
+                         << "300";
     QTest::newRow("TX3 product 166, firmware 3")
-        << tx3 << 166 << 3 << 1 << 85 << Frames{ProductIndex, FwVersion, ReadNtc, ReadOtp} << "10K" << "85";
+        << tx3 << 166 << 3 << 1 << 85 << Frames{ProductIndex, FwVersion, ReadNtc, ReadOtp} << "10K"
+        << "85";
     QTest::newRow("TX3 product 166, firmware 2: no type read")
-        << tx3 << 166 << 2 << 1 << 85 << Frames{ProductIndex, FwVersion, ReadOtp} << "33K" << "85";
+        << tx3 << 166 << 2 << 1 << 85 << Frames{ProductIndex, FwVersion, ReadOtp} << "33K"
+        << "85";
     QTest::newRow("TX3 product 92, firmware 0: no type read")
-        << tx3 << 92 << 0 << 1 << 120 << Frames{ProductIndex, FwVersion, ReadOtp} << "33K" << "120";
+        << tx3 << 92 << 0 << 1 << 120 << Frames{ProductIndex, FwVersion, ReadOtp} << "33K"
+        << "120";
     QTest::newRow("TX3 product 141: no version read")
-        << tx3 << 141 << 0 << 1 << 70 << Frames{ProductIndex, ReadNtc, ReadOtp} << "10K" << "70";
+        << tx3 << 141 << 0 << 1 << 70 << Frames{ProductIndex, ReadNtc, ReadOtp} << "10K"
+        << "70";
 }
 
 // The read takes the NTC type from byte 1 and the trigger point from bytes 1 and 2; it leaves
@@ -368,9 +376,8 @@ void TestOtp::readFailures_data() {
     // The type read earlier in the same read stays shown.
     QTest::newRow("TX2 trigger point short")
         << tx2 << -1 << SimFault::Short << ReadOtp << Frames{ReadNtc, ReadOtp} << "10K";
-    QTest::newRow("TX3 trigger point garbage")
-        << tx3 << 141 << SimFault::Garbage << ReadOtp << Frames{ProductIndex, ReadNtc, ReadOtp, ReadOtp}
-        << "10K";
+    QTest::newRow("TX3 trigger point garbage") << tx3 << 141 << SimFault::Garbage << ReadOtp
+                                               << Frames{ProductIndex, ReadNtc, ReadOtp, ReadOtp} << "10K";
 }
 
 void TestOtp::readFailures() {
@@ -500,7 +507,8 @@ void TestOtp::pauses() {
         if (paused[i])
             QVERIFY2(gapMs >= t.stepPauseMs, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gapMs)));
         else
-            QVERIFY2(gapMs < t.stepPauseMs / 2, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gapMs)));
+            QVERIFY2(gapMs < t.stepPauseMs / 2,
+                     qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gapMs)));
     }
 }
 

@@ -1,7 +1,7 @@
-// Profile files: what a file gives each model (read without a window), saving and loading in
-// the three windows (file names, keys and values in the INI file, round trips), foreign and
-// garbage profiles, the channel boxes' confirmation on load, and targets that cannot be written
-// or files that cannot be read.
+// Profiles in the three windows: saving (file names, keys and values in the INI file), round
+// trips, foreign and garbage profiles, the channel boxes' confirmation on load, and targets that
+// cannot be written or files that cannot be read. What a file gives without a window is in
+// tst_profilefile.
 
 #include "driverrig.h"
 #include "profile.h"
@@ -21,10 +21,6 @@ const QString Loaded = QStringLiteral("Load saved config data.");
 const QString Idle = QStringLiteral("Tool connected. Driver disconnected.");
 const QString NotSaved = QStringLiteral("Could not save profile.");
 
-// The head of a PNG image with some INI-like punctuation.
-const char NotIniBytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe=[=]\n\n[\n=\n";
-const QByteArray NotIni(NotIniBytes, sizeof(NotIniBytes) - 1);
-
 DriverModel driverModel(SimModel model) {
     switch (model) {
     case SimModel::TX3:
@@ -40,7 +36,8 @@ DriverModel driverModel(SimModel model) {
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
     const QString path = dir.filePath(name);
     QFile file(path);
-    if (!file.open(QFile::WriteOnly) || file.write(content) != content.size()) qFatal("cannot write %s", qPrintable(path));
+    if (!file.open(QFile::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
@@ -53,18 +50,6 @@ Keys readBack(const QString& path) {
     return keys;
 }
 
-// "widget=5" for a number, "widget='text'" for a text.
-QStringList describe(const QVector<ProfileSetting>& settings) {
-    QStringList out;
-    for (const ProfileSetting& s : settings) {
-        if (const int* n = std::get_if<int>(&s.value))
-            out << QStringLiteral("%1=%2").arg(s.widget).arg(*n);
-        else
-            out << QStringLiteral("%1='%2'").arg(s.widget, std::get<QString>(s.value));
-    }
-    return out;
-}
-
 // What a widget shows: spin boxes and sliders their value, line edits their text, combo boxes
 // their entry, check boxes "checked" or "unchecked".
 QString shown(const Rig& rig, const QString& name) {
@@ -75,8 +60,8 @@ QString shown(const Rig& rig, const QString& name) {
 }
 
 // Compares "name=value" entries with what the window shows.
-#define COMPARE_SHOWN(rig, entries)                                                                             \
-    for (const QString& e : entries)                                                                           \
+#define COMPARE_SHOWN(rig, entries)                                                                          \
+    for (const QString& e : entries)                                                                         \
         QCOMPARE(e.section('=', 0, 0) + '=' + shown(rig, e.section('=', 0, 0)), e);
 
 void trigger(Rig& rig, const QString& action) {
@@ -96,15 +81,17 @@ void save(Rig& rig, ScriptedPrompts& prompts, const QString& directory) {
     trigger(rig, "actionSaveprofile");
 }
 
-const QStringList Tx3Values{"cbPersonality=1",  "cbPersonalityChannel=2", "spinDefaultlevel=77",
-                            "cbDeviceAddr=1",   "spinBoxAddress=300",     "cbChannel=3",
-                            "lineEditCurrent=1500", "cbNTCType=1",        "lineEditHighOTP=95",
-                            "spinDimminglevel=40"};
-const QStringList Tx2Values{"cbPersonality=1",  "cbPersonalityChannel=1", "spinDefaultlevel=77",
-                            "cbDeviceAddr=1",   "spinBoxAddress=300",     "cbChannel=2",
-                            "lineEditCurrent=1500", "cbNTCType=1",        "lineEditHighOTP=95",
-                            "spinDimminglevel=40"};
-const QStringList Tx1Values{"spinDefaultlevel=77", "spinBoxAddress=300", "lineEditCurrent=1500",
+const QStringList Tx3Values{"cbPersonality=1",      "cbPersonalityChannel=2",
+                            "spinDefaultlevel=77",  "cbDeviceAddr=1",
+                            "spinBoxAddress=300",   "cbChannel=3",
+                            "lineEditCurrent=1500", "cbNTCType=1",
+                            "lineEditHighOTP=95",   "spinDimminglevel=40"};
+const QStringList Tx2Values{"cbPersonality=1",      "cbPersonalityChannel=1",
+                            "spinDefaultlevel=77",  "cbDeviceAddr=1",
+                            "spinBoxAddress=300",   "cbChannel=2",
+                            "lineEditCurrent=1500", "cbNTCType=1",
+                            "lineEditHighOTP=95",   "spinDimminglevel=40"};
+const QStringList Tx1Values{"spinDefaultlevel=77", "spinBoxAddress=300",  "lineEditCurrent=1500",
                             "lineEditHighOTP=95",  "spinDimminglevel=40", "cbNTCType=1"};
 } // namespace
 
@@ -113,10 +100,6 @@ class TestProfiles : public QObject {
 private slots:
     void init() { setTiming(Timing().scaledDown(10)); }
     void cleanup() { setTiming(Timing()); }
-
-    void fileValues_data();
-    void fileValues();
-    void unreadableFileGivesNothing();
 
     void saveWritesTheModelsKeys_data();
     void saveWritesTheModelsKeys();
@@ -138,159 +121,31 @@ private slots:
     void addressModeComesBeforeTheChannelSelectors();
 };
 
-// --- What a file gives, without a window ---
-
-void TestProfiles::fileValues_data() {
-    QTest::addColumn<DriverModel>("model");
-    QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<QStringList>("settings");
-    const DriverModel tx3 = DriverModel::TX3, tx2 = DriverModel::TX2, tx1 = DriverModel::TX1;
-    const QStringList tx3Defaults{"checkBoxChannelMask2=2", "checkBoxChannelMask3=2", "cbPersonality=0",
-                                  "cbPersonalityChannel=0", "spinDefaultlevel=255",  "cbDeviceAddr=0",
-                                  "spinBoxAddress=1",       "cbChannel=0",           "lineEditCurrent='1200'",
-                                  "cbNTCType=0",            "lineEditHighOTP='100'", "spinDimminglevel=255"};
-    const QStringList tx1Defaults{"spinDefaultlevel=255",  "spinBoxAddress=1",     "lineEditCurrent='1200'",
-                                  "lineEditHighOTP='100'", "spinDimminglevel=255", "cbNTCType=0"};
-    const QByteArray tx3Profile = "[ChannelState]\nCH02=0\nCH03=0\n[OPMode]\nAddressMode=1\n"
-                                  "[DefaultLevel]\nChannel=2\nValue=12\n[DMXAddr]\nChannel=2\nValue=34\n"
-                                  "[CurrentProgram]\nChannel=3\nCurrent=1500\n"
-                                  "[General]\nOTPNTCType=1\nOTPTriggerPoint=90\nCurrentDimLevel=56\n";
-    const QByteArray tx1Profile = "[General]\nDMX512DefaultLevel=12\nDMX512Address=34\nCurrentProgramming=1500\n"
-                                  "OTPTriggerPoint=90\nCurrentDimLevel=56\nOTPNTCType=1\n";
-
-    QTest::newRow("TX3 empty file: defaults") << tx3 << QByteArray() << tx3Defaults;
-    QTest::newRow("TX1 empty file: defaults") << tx1 << QByteArray() << tx1Defaults;
-    QTest::newRow("TX3 own profile")
-        << tx3 << tx3Profile
-        << QStringList{"checkBoxChannelMask2=0", "checkBoxChannelMask3=0", "cbPersonality=1",
-                       "cbPersonalityChannel=2", "spinDefaultlevel=12",    "cbDeviceAddr=2",
-                       "spinBoxAddress=34",      "cbChannel=3",            "lineEditCurrent='1500'",
-                       "cbNTCType=1",            "lineEditHighOTP='90'",   "spinDimminglevel=56"};
-    // CH03 is not read; channel 2 of the default level and address is beyond CH02, so CH01;
-    // current channel 3 is beyond "CH02", so the selector keeps its entry.
-    QTest::newRow("TX3 profile, TX2 model")
-        << tx2 << tx3Profile
-        << QStringList{"checkBoxChannelMask2=0", "cbPersonality=1",        "cbPersonalityChannel=0",
-                       "spinDefaultlevel=12",    "cbDeviceAddr=0",         "spinBoxAddress=34",
-                       "lineEditCurrent='1500'", "cbNTCType=1",            "lineEditHighOTP='90'",
-                       "spinDimminglevel=56"};
-    QTest::newRow("TX3 profile, TX1 model: defaults but the shared keys")
-        << tx1 << tx3Profile
-        << QStringList{"spinDefaultlevel=255",  "spinBoxAddress=1",    "lineEditCurrent='1200'",
-                       "lineEditHighOTP='90'",  "spinDimminglevel=56", "cbNTCType=1"};
-    QTest::newRow("TX1 profile, TX3 model: defaults but the shared keys")
-        << tx3 << tx1Profile
-        << QStringList{"checkBoxChannelMask2=2", "checkBoxChannelMask3=2", "cbPersonality=0",
-                       "cbPersonalityChannel=0", "spinDefaultlevel=255",  "cbDeviceAddr=0",
-                       "spinBoxAddress=1",       "cbChannel=0",           "lineEditCurrent='1200'",
-                       "cbNTCType=1",            "lineEditHighOTP='90'",  "spinDimminglevel=56"};
-    QTest::newRow("TX3 out of range")
-        << tx3
-        << QByteArray("[ChannelState]\nCH02=1\nCH03=02\n[OPMode]\nAddressMode=7\n"
-                      "[DefaultLevel]\nChannel=3\nValue=300\n[DMXAddr]\nChannel=00\nValue=0\n"
-                      "[CurrentProgram]\nChannel=4\nCurrent=650\n"
-                      "[General]\nOTPNTCType=5\nOTPTriggerPoint=121\nCurrentDimLevel=256\n")
-        << QStringList{"checkBoxChannelMask2=0", "checkBoxChannelMask3=0", "cbPersonality=1",
-                       "cbPersonalityChannel=0", "spinDefaultlevel=300",  "cbDeviceAddr=0",
-                       "spinBoxAddress=0",       "cbNTCType=1"};
-    QTest::newRow("TX3 range edges")
-        << tx3
-        << QByteArray("[CurrentProgram]\nChannel=0\nCurrent=0700\n"
-                      "[General]\nOTPNTCType=000\nOTPTriggerPoint=70\nCurrentDimLevel=0\n")
-        << QStringList{"checkBoxChannelMask2=2", "checkBoxChannelMask3=2", "cbPersonality=0",
-                       "cbPersonalityChannel=0", "spinDefaultlevel=255",  "cbDeviceAddr=0",
-                       "spinBoxAddress=1",       "cbChannel=0",           "lineEditCurrent='0700'",
-                       "cbNTCType=0",            "lineEditHighOTP='70'",  "spinDimminglevel=0"};
-    QTest::newRow("TX3 upper edges")
-        << tx3 << QByteArray("[CurrentProgram]\nCurrent=2000\n[General]\nOTPTriggerPoint=120\nCurrentDimLevel=255\n")
-        << QStringList{"checkBoxChannelMask2=2", "checkBoxChannelMask3=2", "cbPersonality=0",
-                       "cbPersonalityChannel=0", "spinDefaultlevel=255",  "cbDeviceAddr=0",
-                       "spinBoxAddress=1",       "cbChannel=0",           "lineEditCurrent='2000'",
-                       "cbNTCType=0",            "lineEditHighOTP='120'", "spinDimminglevel=255"};
-    QTest::newRow("TX3 above the edges")
-        << tx3 << QByteArray("[CurrentProgram]\nCurrent=2001\n[General]\nOTPTriggerPoint=65\n")
-        << QStringList{"checkBoxChannelMask2=2", "checkBoxChannelMask3=2", "cbPersonality=0",
-                       "cbPersonalityChannel=0", "spinDefaultlevel=255",  "cbDeviceAddr=0",
-                       "spinBoxAddress=1",       "cbChannel=0",           "cbNTCType=0",
-                       "spinDimminglevel=255"};
-    // Numbers that an int conversion would wrap into range: 4294967646 is 350, 4294968496 is
-    // 1200, 4294967391 is 95, 4294967296 is 0, 4294967297 is 1.
-    QTest::newRow("TX3 wrapping numbers")
-        << tx3
-        << QByteArray("[DefaultLevel]\nChannel=4294967297\n[CurrentProgram]\nChannel=4294967297\n"
-                      "Current=4294968496\n[General]\nOTPNTCType=4294967296\nOTPTriggerPoint=4294967391\n"
-                      "CurrentDimLevel=4294967646\n")
-        << QStringList{"checkBoxChannelMask2=2", "checkBoxChannelMask3=2", "cbPersonality=0",
-                       "cbPersonalityChannel=0", "spinDefaultlevel=255",  "cbDeviceAddr=0",
-                       "spinBoxAddress=1",       "cbNTCType=1"};
-    QTest::newRow("TX1 garbage and empty values: fallbacks")
-        << tx1
-        << QByteArray("[General]\nDMX512DefaultLevel=abc\nDMX512Address=-5\nCurrentProgramming=\" 800\"\n"
-                      "OTPTriggerPoint=9.5\nCurrentDimLevel=\nOTPNTCType=x\n")
-        << QStringList{"spinDefaultlevel=255", "spinBoxAddress=1", "lineEditCurrent='1200'",
-                       "lineEditHighOTP='100'", "spinDimminglevel=255"};
-    QTest::newRow("TX1 any digits shown as stored")
-        << tx1 << QByteArray("[General]\nCurrentProgramming=99999\nOTPTriggerPoint=4294967391\n")
-        << QStringList{"spinDefaultlevel=255",         "spinBoxAddress=1",     "lineEditCurrent='99999'",
-                       "lineEditHighOTP='4294967391'", "spinDimminglevel=255", "cbNTCType=0"};
-    QTest::newRow("TX3 empty values")
-        << tx3
-        << QByteArray("[ChannelState]\nCH02=\nCH03=\n[OPMode]\nAddressMode=\n"
-                      "[DefaultLevel]\nChannel=\nValue=\n[DMXAddr]\nChannel=\nValue=\n"
-                      "[CurrentProgram]\nChannel=\nCurrent=\n[General]\nOTPNTCType=\nOTPTriggerPoint=\n"
-                      "CurrentDimLevel=\n")
-        << QStringList{"checkBoxChannelMask2=0", "checkBoxChannelMask3=0", "cbPersonality=1",
-                       "cbPersonalityChannel=0", "cbDeviceAddr=0"};
-    // Other scripts' digits, a sign, a list, a byte array, an invalid value.
-    QTest::newRow("TX2 values of other kinds")
-        << tx2
-        << QString("[DefaultLevel]\nValue=\u0665\n[DMXAddr]\nValue=1,2\n[CurrentProgram]\nChannel=+1\n"
-                   "Current=@ByteArray(1500)\n[General]\nOTPTriggerPoint=@Invalid()\nCurrentDimLevel=\"7 \"\n")
-               .toUtf8()
-        << QStringList{"checkBoxChannelMask2=2", "cbPersonality=0", "cbPersonalityChannel=0",
-                       "cbDeviceAddr=0",         "lineEditCurrent='1500'", "cbNTCType=0"};
-    QTest::newRow("TX2 not an INI file")
-        << tx2 << NotIni
-        << QStringList{"checkBoxChannelMask2=2", "cbPersonality=0",        "cbPersonalityChannel=0",
-                       "spinDefaultlevel=255",   "cbDeviceAddr=0",         "spinBoxAddress=1",
-                       "cbChannel=0",            "lineEditCurrent='1200'", "cbNTCType=0",
-                       "lineEditHighOTP='100'",  "spinDimminglevel=255"};
-}
-
-void TestProfiles::fileValues() {
-    QFETCH(DriverModel, model);
-    QFETCH(QByteArray, ini);
-    QFETCH(QStringList, settings);
-    QTemporaryDir dir;
-    const QString path = writeFile(dir, "profile.ini", ini);
-    const std::optional<QVector<ProfileSetting>> read = readProfile(path, model);
-    QVERIFY(read);
-    QCOMPARE(describe(*read), settings);
-}
-
-void TestProfiles::unreadableFileGivesNothing() {
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir("folder.ini"));
-    QVERIFY(!readProfile(dir.filePath("folder.ini"), DriverModel::TX3));
-}
-
 // --- Saving ---
 
 void TestProfiles::saveWritesTheModelsKeys_data() {
     QTest::addColumn<SimModel>("model");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<Keys>("keys");
-    const Keys multi{{"ChannelState/CH02", "2"},    {"OPMode/AddressMode", "0"},    {"DefaultLevel/Channel", "0"},
-                     {"DefaultLevel/Value", "255"}, {"DMXAddr/Channel", "0"},       {"DMXAddr/Value", "1"},
-                     {"CurrentProgram/Channel", "0"}, {"CurrentProgram/Current", "2000"}, {"OTPNTCType", "0"},
-                     {"OTPTriggerPoint", "100"},    {"CurrentDimLevel", "0"}};
+    const Keys multi{{"ChannelState/CH02", "2"},
+                     {"OPMode/AddressMode", "0"},
+                     {"DefaultLevel/Channel", "0"},
+                     {"DefaultLevel/Value", "255"},
+                     {"DMXAddr/Channel", "0"},
+                     {"DMXAddr/Value", "1"},
+                     {"CurrentProgram/Channel", "0"},
+                     {"CurrentProgram/Current", "2000"},
+                     {"OTPNTCType", "0"},
+                     {"OTPTriggerPoint", "100"},
+                     {"CurrentDimLevel", "0"}};
     Keys tx3 = multi;
     tx3["ChannelState/CH03"] = "2";
     QTest::newRow("TX3") << SimModel::TX3 << "configDRELVO_TX3.ini" << tx3;
     QTest::newRow("TX2") << SimModel::TX2 << "configDRELVO-TX2.ini" << multi;
     QTest::newRow("TX1") << SimModel::TX1 << "configDRELVO_TX1B.ini"
-                         << Keys{{"DMX512DefaultLevel", "255"}, {"DMX512Address", "1"}, {"CurrentProgramming", "2000"},
-                                 {"OTPTriggerPoint", "100"},    {"CurrentDimLevel", "0"}, {"OTPNTCType", "0"}};
+                         << Keys{{"DMX512DefaultLevel", "255"},  {"DMX512Address", "1"},
+                                 {"CurrentProgramming", "2000"}, {"OTPTriggerPoint", "100"},
+                                 {"CurrentDimLevel", "0"},       {"OTPNTCType", "0"}};
 }
 
 // With the form's values, in the model's file; the single-channel keys in the General section.
@@ -325,29 +180,34 @@ void TestProfiles::roundTrip_data() {
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<Keys>("keys");
     QTest::addColumn<QStringList>("others"); // set between saving and loading
-    const QStringList multiOthers{"cbPersonality=0",      "spinDefaultlevel=1", "spinBoxAddress=2", "cbChannel=0",
-                                  "lineEditCurrent=800", "cbNTCType=0",        "lineEditHighOTP=110",
-                                  "spinDimminglevel=3"};
+    const QStringList multiOthers{"cbPersonality=0",     "spinDefaultlevel=1",  "spinBoxAddress=2",
+                                  "cbChannel=0",         "lineEditCurrent=800", "cbNTCType=0",
+                                  "lineEditHighOTP=110", "spinDimminglevel=3"};
     QTest::newRow("TX3") << SimModel::TX3 << Tx3Values
-                         << Keys{{"ChannelState/CH02", "2"},       {"ChannelState/CH03", "2"},
-                                 {"OPMode/AddressMode", "1"},      {"DefaultLevel/Channel", "2"},
-                                 {"DefaultLevel/Value", "77"},     {"DMXAddr/Channel", "1"},
-                                 {"DMXAddr/Value", "300"},         {"CurrentProgram/Channel", "3"},
+                         << Keys{{"ChannelState/CH02", "2"},         {"ChannelState/CH03", "2"},
+                                 {"OPMode/AddressMode", "1"},        {"DefaultLevel/Channel", "2"},
+                                 {"DefaultLevel/Value", "77"},       {"DMXAddr/Channel", "1"},
+                                 {"DMXAddr/Value", "300"},           {"CurrentProgram/Channel", "3"},
                                  {"CurrentProgram/Current", "1500"}, {"OTPNTCType", "1"},
-                                 {"OTPTriggerPoint", "95"},        {"CurrentDimLevel", "40"}}
+                                 {"OTPTriggerPoint", "95"},          {"CurrentDimLevel", "40"}}
                          << multiOthers;
-    QTest::newRow("TX2") << SimModel::TX2 << Tx2Values
-                         << Keys{{"ChannelState/CH02", "2"},       {"OPMode/AddressMode", "1"},
-                                 {"DefaultLevel/Channel", "1"},    {"DefaultLevel/Value", "77"},
-                                 {"DMXAddr/Channel", "1"},         {"DMXAddr/Value", "300"},
-                                 {"CurrentProgram/Channel", "2"},  {"CurrentProgram/Current", "1500"},
-                                 {"OTPNTCType", "1"},              {"OTPTriggerPoint", "95"},
-                                 {"CurrentDimLevel", "40"}}
+    QTest::newRow("TX2") << SimModel::TX2 << Tx2Values << Keys{{"ChannelState/CH02", "2"},
+                                                               {"OPMode/AddressMode", "1"},
+                                                               {"DefaultLevel/Channel", "1"},
+                                                               {"DefaultLevel/Value", "77"},
+                                                               {"DMXAddr/Channel", "1"},
+                                                               {"DMXAddr/Value", "300"},
+                                                               {"CurrentProgram/Channel", "2"},
+                                                               {"CurrentProgram/Current", "1500"},
+                                                               {"OTPNTCType", "1"},
+                                                               {"OTPTriggerPoint", "95"},
+                                                               {"CurrentDimLevel", "40"}}
                          << multiOthers;
     QTest::newRow("TX1") << SimModel::TX1 << Tx1Values
-                         << Keys{{"DMX512DefaultLevel", "77"}, {"DMX512Address", "300"}, {"CurrentProgramming", "1500"},
-                                 {"OTPTriggerPoint", "95"},    {"CurrentDimLevel", "40"}, {"OTPNTCType", "1"}}
-                         << QStringList{"spinDefaultlevel=1", "spinBoxAddress=2", "lineEditCurrent=800",
+                         << Keys{{"DMX512DefaultLevel", "77"},   {"DMX512Address", "300"},
+                                 {"CurrentProgramming", "1500"}, {"OTPTriggerPoint", "95"},
+                                 {"CurrentDimLevel", "40"},      {"OTPNTCType", "1"}}
+                         << QStringList{"spinDefaultlevel=1",  "spinBoxAddress=2",   "lineEditCurrent=800",
                                         "lineEditHighOTP=110", "spinDimminglevel=3", "cbNTCType=0"};
 }
 
@@ -388,7 +248,7 @@ void TestProfiles::saveReplacesWhatTheFileHeld() {
     rig.open(true, 0);
     QTemporaryDir dir;
     writeFile(dir, "configDRELVO_TX1B.ini",
-          "[General]\nDMX512Address=99\nStranger=1\n[ChannelState]\nCH02=0\n[Other]\nKey=value\n");
+              "[General]\nDMX512Address=99\nStranger=1\n[ChannelState]\nCH02=0\n[Other]\nKey=value\n");
     rig.set({"spinBoxAddress=7"});
     save(rig, prompts, dir.path());
     QCOMPARE(rig.status(), QStringLiteral("Save config file"));
@@ -402,9 +262,12 @@ void TestProfiles::emptyCurrent_data() {
     QTest::addColumn<SimModel>("model");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("loaded");
-    QTest::newRow("TX3") << SimModel::TX3 << "CurrentProgram/Current" << "1500";
-    QTest::newRow("TX2") << SimModel::TX2 << "CurrentProgram/Current" << "1500";
-    QTest::newRow("TX1") << SimModel::TX1 << "CurrentProgramming" << "1200";
+    QTest::newRow("TX3") << SimModel::TX3 << "CurrentProgram/Current"
+                         << "1500";
+    QTest::newRow("TX2") << SimModel::TX2 << "CurrentProgram/Current"
+                         << "1500";
+    QTest::newRow("TX1") << SimModel::TX1 << "CurrentProgramming"
+                         << "1200";
 }
 
 // An empty current field is saved as an empty value; loaded back it gives the single-channel
@@ -442,14 +305,19 @@ void TestProfiles::saveCancelled() {
 
 void TestProfiles::unwritableTarget_data() {
     QTest::addColumn<SimModel>("model");
-    QTest::addColumn<QString>("target"); // a folder of the temporary folder, or an absolute path
+    QTest::addColumn<QString>("target");   // a folder of the temporary folder, or an absolute path
     QTest::addColumn<QString>("inTheWay"); // a folder made in the target under the profile's name
-    QTest::newRow("TX3 folder named as the file") << SimModel::TX3 << "" << "configDRELVO_TX3.ini";
-    QTest::newRow("TX2 folder named as the file") << SimModel::TX2 << "" << "configDRELVO-TX2.ini";
-    QTest::newRow("TX1 folder named as the file") << SimModel::TX1 << "" << "configDRELVO_TX1B.ini";
-    QTest::newRow("TX1 folder gone") << SimModel::TX1 << "gone" << "";
+    QTest::newRow("TX3 folder named as the file") << SimModel::TX3 << ""
+                                                  << "configDRELVO_TX3.ini";
+    QTest::newRow("TX2 folder named as the file") << SimModel::TX2 << ""
+                                                  << "configDRELVO-TX2.ini";
+    QTest::newRow("TX1 folder named as the file") << SimModel::TX1 << ""
+                                                  << "configDRELVO_TX1B.ini";
+    QTest::newRow("TX1 folder gone") << SimModel::TX1 << "gone"
+                                     << "";
     // Not writable even for the superuser.
-    QTest::newRow("TX3 read-only file system") << SimModel::TX3 << "/proc" << "";
+    QTest::newRow("TX3 read-only file system") << SimModel::TX3 << "/proc"
+                                               << "";
 }
 
 // A profile that could not be written is said so on the status line.
@@ -465,7 +333,8 @@ void TestProfiles::unwritableTarget() {
     if (!inTheWay.isEmpty()) QVERIFY(QDir(directory).mkdir(inTheWay));
     save(rig, prompts, directory);
     QCOMPARE(rig.status(), NotSaved);
-    QVERIFY(!QFile::exists(QDir(directory).filePath(profileFileName(driverModel(model)))) || !inTheWay.isEmpty());
+    QVERIFY(!QFile::exists(QDir(directory).filePath(profileFileName(driverModel(model)))) ||
+            !inTheWay.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath("gone")));
 }
 
@@ -512,25 +381,24 @@ void TestProfiles::foreignAndGarbageProfiles_data() {
                                   "[CurrentProgram]\nChannel=3\nCurrent=1500\n"
                                   "[General]\nOTPNTCType=1\nOTPTriggerPoint=90\nCurrentDimLevel=56\n";
 
-    QTest::newRow("TX3 profile in the TX2 window")
-        << tx2 << tx3Profile << QStringList{"cbChannel=1"}
-        << QStringList{"checkBoxChannelMask2=checked",
-                       "cbPersonality=Multiple address",
-                       "cbPersonalityChannel=CH01",
-                       "spinDefaultlevel=12",
-                       "cbDeviceAddr=CH01",
-                       "spinBoxAddress=34",
-                       "cbChannel=CH01",
-                       "lineEditCurrent=1500",
-                       "cbNTCType=10K",
-                       "lineEditHighOTP=90",
-                       "spinDimminglevel=56",
-                       "horizontalSliderLevel=56"}
-        << 0;
+    QTest::newRow("TX3 profile in the TX2 window") << tx2 << tx3Profile << QStringList{"cbChannel=1"}
+                                                   << QStringList{"checkBoxChannelMask2=checked",
+                                                                  "cbPersonality=Multiple address",
+                                                                  "cbPersonalityChannel=CH01",
+                                                                  "spinDefaultlevel=12",
+                                                                  "cbDeviceAddr=CH01",
+                                                                  "spinBoxAddress=34",
+                                                                  "cbChannel=CH01",
+                                                                  "lineEditCurrent=1500",
+                                                                  "cbNTCType=10K",
+                                                                  "lineEditHighOTP=90",
+                                                                  "spinDimminglevel=56",
+                                                                  "horizontalSliderLevel=56"}
+                                                   << 0;
     QTest::newRow("TX3 profile in the TX1 window")
         << tx1 << tx3Profile << QStringList{"spinDefaultlevel=9", "spinBoxAddress=9", "lineEditCurrent=900"}
-        << QStringList{"spinDefaultlevel=255", "spinBoxAddress=1",    "lineEditCurrent=1200", "cbNTCType=10K",
-                       "lineEditHighOTP=90",   "spinDimminglevel=56"}
+        << QStringList{"spinDefaultlevel=255", "spinBoxAddress=1",   "lineEditCurrent=1200",
+                       "cbNTCType=10K",        "lineEditHighOTP=90", "spinDimminglevel=56"}
         << 0;
     // The form shows 0; the missing key's default is 255.
     QTest::newRow("TX1 without dimming level")
@@ -538,21 +406,24 @@ void TestProfiles::foreignAndGarbageProfiles_data() {
         << QStringList{"spinDimminglevel=255", "horizontalSliderLevel=255", "spinBoxAddress=5"} << 0;
     QTest::newRow("TX1 held to the spin boxes' ranges")
         << tx1 << QByteArray("[General]\nDMX512DefaultLevel=300\nDMX512Address=0\nCurrentDimLevel=999\n")
-        << QStringList() << QStringList{"spinDefaultlevel=255", "spinBoxAddress=1", "spinDimminglevel=255"} << 0;
+        << QStringList() << QStringList{"spinDefaultlevel=255", "spinBoxAddress=1", "spinDimminglevel=255"}
+        << 0;
     QTest::newRow("TX1 wrapping numbers")
         << tx1
-        << QByteArray("[General]\nDMX512DefaultLevel=4294967396\nDMX512Address=4294967646\n"
-                      "CurrentProgramming=4294968496\nOTPTriggerPoint=4294967391\nCurrentDimLevel=4294967306\n"
-                      "OTPNTCType=4294967296\n")
+        << QByteArray(
+               "[General]\nDMX512DefaultLevel=4294967396\nDMX512Address=4294967646\n"
+               "CurrentProgramming=4294968496\nOTPTriggerPoint=4294967391\nCurrentDimLevel=4294967306\n"
+               "OTPNTCType=4294967296\n")
         << QStringList()
-        << QStringList{"spinDefaultlevel=255", "spinBoxAddress=512", "lineEditCurrent=4294968496",
+        << QStringList{"spinDefaultlevel=255",       "spinBoxAddress=512",   "lineEditCurrent=4294968496",
                        "lineEditHighOTP=4294967391", "spinDimminglevel=255", "cbNTCType=10K"}
         << 0;
     QTest::newRow("TX3 wrapping numbers")
         << tx3
-        << QByteArray("[DefaultLevel]\nValue=4294967396\n[DMXAddr]\nValue=4294967646\n"
-                      "[CurrentProgram]\nChannel=4294967297\nCurrent=4294968496\n"
-                      "[General]\nOTPTriggerPoint=4294967391\nCurrentDimLevel=4294967306\nOTPNTCType=4294967296\n")
+        << QByteArray(
+               "[DefaultLevel]\nValue=4294967396\n[DMXAddr]\nValue=4294967646\n"
+               "[CurrentProgram]\nChannel=4294967297\nCurrent=4294968496\n"
+               "[General]\nOTPTriggerPoint=4294967391\nCurrentDimLevel=4294967306\nOTPNTCType=4294967296\n")
         << QStringList{"spinDefaultlevel=9", "cbChannel=2", "lineEditCurrent=900", "lineEditHighOTP=80",
                        "spinDimminglevel=7"}
         << QStringList{"spinDefaultlevel=255", "spinBoxAddress=512", "cbChannel=CH02", "lineEditCurrent=900",
@@ -563,18 +434,19 @@ void TestProfiles::foreignAndGarbageProfiles_data() {
         << QByteArray("[OPMode]\nAddressMode=0\n[DefaultLevel]\nValue=-1\n[DMXAddr]\nValue=12a\n"
                       "[CurrentProgram]\nCurrent=650\n[General]\nOTPTriggerPoint=121\nCurrentDimLevel=256\n"
                       "OTPNTCType=one\n")
-        << QStringList{"spinDefaultlevel=9", "spinBoxAddress=9", "lineEditCurrent=900", "lineEditHighOTP=80",
-                       "spinDimminglevel=7", "cbNTCType=1"}
-        << QStringList{"spinDefaultlevel=9", "spinBoxAddress=9", "lineEditCurrent=900", "lineEditHighOTP=80",
-                       "spinDimminglevel=7", "cbNTCType=10K"}
+        << QStringList{"spinDefaultlevel=9", "spinBoxAddress=9",   "lineEditCurrent=900",
+                       "lineEditHighOTP=80", "spinDimminglevel=7", "cbNTCType=1"}
+        << QStringList{"spinDefaultlevel=9", "spinBoxAddress=9",   "lineEditCurrent=900",
+                       "lineEditHighOTP=80", "spinDimminglevel=7", "cbNTCType=10K"}
         << 0;
     // Empty channel states uncheck the boxes, which asks; Cancel keeps them.
     QTest::newRow("TX3 empty values")
         << tx3
-        << QByteArray("[ChannelState]\nCH02=\nCH03=\n[OPMode]\nAddressMode=\n[DefaultLevel]\nChannel=\nValue=\n"
-                      "[DMXAddr]\nChannel=\nValue=\n[CurrentProgram]\nChannel=\nCurrent=\n"
-                      "[General]\nOTPNTCType=\nOTPTriggerPoint=\nCurrentDimLevel=\n")
-        << QStringList{"spinDefaultlevel=9", "spinBoxAddress=9", "cbChannel=2", "lineEditCurrent=900",
+        << QByteArray(
+               "[ChannelState]\nCH02=\nCH03=\n[OPMode]\nAddressMode=\n[DefaultLevel]\nChannel=\nValue=\n"
+               "[DMXAddr]\nChannel=\nValue=\n[CurrentProgram]\nChannel=\nCurrent=\n"
+               "[General]\nOTPNTCType=\nOTPTriggerPoint=\nCurrentDimLevel=\n")
+        << QStringList{"spinDefaultlevel=9", "spinBoxAddress=9",   "cbChannel=2", "lineEditCurrent=900",
                        "lineEditHighOTP=80", "spinDimminglevel=7", "cbNTCType=1"}
         << QStringList{"checkBoxChannelMask2=checked",
                        "checkBoxChannelMask3=checked",
@@ -589,12 +461,13 @@ void TestProfiles::foreignAndGarbageProfiles_data() {
         << 2;
     QTest::newRow("TX1 empty values")
         << tx1
-        << QByteArray("[General]\nDMX512DefaultLevel=\nDMX512Address=\nCurrentProgramming=\nOTPTriggerPoint=\n"
-                      "CurrentDimLevel=\nOTPNTCType=\n")
-        << QStringList{"spinDefaultlevel=9", "spinBoxAddress=9", "lineEditCurrent=900", "lineEditHighOTP=80",
-                       "spinDimminglevel=7", "cbNTCType=1"}
-        << QStringList{"spinDefaultlevel=255", "spinBoxAddress=1", "lineEditCurrent=1200", "lineEditHighOTP=100",
-                       "spinDimminglevel=255", "cbNTCType=10K"}
+        << QByteArray(
+               "[General]\nDMX512DefaultLevel=\nDMX512Address=\nCurrentProgramming=\nOTPTriggerPoint=\n"
+               "CurrentDimLevel=\nOTPNTCType=\n")
+        << QStringList{"spinDefaultlevel=9", "spinBoxAddress=9",   "lineEditCurrent=900",
+                       "lineEditHighOTP=80", "spinDimminglevel=7", "cbNTCType=1"}
+        << QStringList{"spinDefaultlevel=255", "spinBoxAddress=1",     "lineEditCurrent=1200",
+                       "lineEditHighOTP=100",  "spinDimminglevel=255", "cbNTCType=10K"}
         << 0;
 }
 
@@ -627,7 +500,8 @@ void TestProfiles::channelChangeOnLoad_data() {
     QTest::addColumn<QList<QByteArray>>("frames");
     QTest::addColumn<QStringList>("after");
     const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2;
-    const QString off2 = "CH02 will be disabled. Please confirm.", on2 = "CH02 will be enabled. Please confirm.";
+    const QString off2 = "CH02 will be disabled. Please confirm.",
+                  on2 = "CH02 will be enabled. Please confirm.";
     const QString off3 = "CH03 will be disabled. Please confirm.";
 
     QTest::newRow("TX3 CH02 off, Cancel")
@@ -709,17 +583,23 @@ void TestProfiles::addressModeComesBeforeTheChannelSelectors_data() {
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<bool>("selectorsEnabled");
     QTest::newRow("TX3 to multiple address")
-        << SimModel::TX3 << QByteArray("[OPMode]\nAddressMode=1\n[DefaultLevel]\nChannel=2\n[DMXAddr]\nChannel=1\n")
+        << SimModel::TX3
+        << QByteArray("[OPMode]\nAddressMode=1\n[DefaultLevel]\nChannel=2\n[DMXAddr]\nChannel=1\n")
         << QStringList{"cbPersonality=1", "cbPersonality=0"}
-        << QStringList{"cbPersonality=Multiple address", "cbPersonalityChannel=CH03", "cbDeviceAddr=CH02"} << true;
+        << QStringList{"cbPersonality=Multiple address", "cbPersonalityChannel=CH03", "cbDeviceAddr=CH02"}
+        << true;
     QTest::newRow("TX3 to single address")
-        << SimModel::TX3 << QByteArray("[OPMode]\nAddressMode=0\n[DefaultLevel]\nChannel=2\n[DMXAddr]\nChannel=1\n")
+        << SimModel::TX3
+        << QByteArray("[OPMode]\nAddressMode=0\n[DefaultLevel]\nChannel=2\n[DMXAddr]\nChannel=1\n")
         << QStringList{"cbPersonality=1", "cbPersonalityChannel=1"}
-        << QStringList{"cbPersonality=Single address", "cbPersonalityChannel=CH03", "cbDeviceAddr=CH02"} << false;
+        << QStringList{"cbPersonality=Single address", "cbPersonalityChannel=CH03", "cbDeviceAddr=CH02"}
+        << false;
     QTest::newRow("TX2 to multiple address")
-        << SimModel::TX2 << QByteArray("[OPMode]\nAddressMode=1\n[DefaultLevel]\nChannel=1\n[DMXAddr]\nChannel=1\n")
+        << SimModel::TX2
+        << QByteArray("[OPMode]\nAddressMode=1\n[DefaultLevel]\nChannel=1\n[DMXAddr]\nChannel=1\n")
         << QStringList{"cbPersonality=1", "cbPersonality=0"}
-        << QStringList{"cbPersonality=Multiple address", "cbPersonalityChannel=CH02", "cbDeviceAddr=CH02"} << true;
+        << QStringList{"cbPersonality=Multiple address", "cbPersonalityChannel=CH02", "cbDeviceAddr=CH02"}
+        << true;
 }
 
 // The address mode's change resets the channel selectors first; the file's selectors follow.
