@@ -9,6 +9,7 @@
 #include "style.h"
 #include "timing.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -70,6 +71,10 @@ void DriverWindow::InitUI() {
 void DriverWindow::SignalAndSlot() {
     for (const ParamOp& op : operations)
         connect(op.starter(), &QPushButton::released, this, [this, op] { runParameterOperation(op); });
+    connect(w.btnOTP, &QPushButton::released, this, &DriverWindow::slot_WriteOTP);
+    connect(w.btnOTPRead, &QPushButton::released, this, &DriverWindow::slot_ReadOTP);
+    connect(w.actionSaveprofile, &QAction::triggered, this, &DriverWindow::slot_actionsavedConfig);
+    connect(w.actionLoad, &QAction::triggered, this, &DriverWindow::slot_actionloadconfig);
     // The slider and the spin box show one level; each follows the other only when they differ,
     // so the two never echo each other.
     connect(w.horizontalSliderLevel, &QSlider::valueChanged, this, [this](int v) {
