@@ -6,10 +6,10 @@
 #include "readstep.h"
 
 #include <QMainWindow>
-#include <memory>
 #include <QSet>
 #include <QVector>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 class AddonFunctionsWin;
@@ -34,7 +34,8 @@ signals:
     void SigClose(bool state);
 
 public slots:
-    // The link's loss report: false hides the window for good; true changes nothing.
+    // The link's loss report: false hides the window for good and ends its operations; true
+    // changes nothing.
     void ToolDisconnected(bool state);
 
 protected:
@@ -104,6 +105,7 @@ private:
 
     DialogCodes codes;
     QVector<ParamOp> operations;
+    bool toolLost = false; // hidden for good: nothing more is sent
     // The dialogs opened last, kept until the next press of their button.
     std::unique_ptr<AddonFunctionsWin> WinAddon;
     std::unique_ptr<BLWin> WinBl;
