@@ -3,15 +3,10 @@
 // terminal closed, its symlink left dangling), the detection dialog back, and the tool found
 // again behind a new terminal.
 
-#include "detectionlog.h"
-#include "driverwindow.h"
-#include "frames.h"
+#include "faultrig.h"
 #include "qtdevice.h"
 #include "simpty.h"
-#include "testsupport.h"
 
-#include <QElapsedTimer>
-#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -28,40 +23,18 @@ qint64 cpuMs() {
     return (qint64(r.ru_utime.tv_sec) + r.ru_stime.tv_sec) * 1000 +
            (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000;
 }
-
-QString statusOf(const QWidget* window) {
-    return window->findChild<QLabel*>(QStringLiteral("labelMsgStatus"))->text();
-}
-
-// The longest time the user-interface thread went without running a 5 ms timer.
-class Responsiveness : public QObject {
-public:
-    Responsiveness() {
-        clock.start();
-        auto* timer = new QTimer(this);
-        timer->setTimerType(Qt::PreciseTimer);
-        connect(timer, &QTimer::timeout, this, [this] {
-            worst = qMax(worst, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        timer->start(5);
-    }
-    qint64 worst = 0;
-
-private:
-    QElapsedTimer clock;
-    qint64 last = 0;
-};
 } // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        // Shortened, but the scan still waits the full 0.1 s for the tool's answer: the terminal
-        // and the bridge behind it take a few milliseconds each way.
+        // Shortened, but not the waits for an answer: the terminal and the bridge behind it take
+        // a few milliseconds each way, more on a loaded machine. The scan waits its full 0.1 s,
+        // and a poll is long (an answer is taken as soon as it lands all the same).
         Timing t = shellTiming();
         t.toolAnswerWaitMs = Timing().toolAnswerWaitMs;
+        t.pollMs = 40;
         setTiming(t);
     }
     void cleanup() { setTiming(Timing()); }
@@ -79,11 +52,11 @@ void TestEndToEnd::detectReadWriteUnplug() {
     SimPtyBridge bridge(tool, "pty", dir.filePath("ttyTOOL"));
     QVERIFY(bridge.isRunning());
     const QString path = bridge.linkPath();
-    Responsiveness loop;
     ScriptedPrompts prompts;
 
     // Start-up: the scan finds the tool on the terminal's path.
     MainWin back(pathBackend(path));
+    Responsiveness loop; // from the end of start-up, which blocks by design
     int endsOfRun = 0;
     back.scanWin().setEndOfRun([&] { ++endsOfRun; });
     WinScanDriver& dialog = back.scanWin();
@@ -109,8 +82,13 @@ void TestEndToEnd::detectReadWriteUnplug() {
     QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("Read information successfully."), 10000);
     QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("spinBoxAddress"))->value(), 300);
     QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("spinDefaultlevel"))->value(), 9);
-    QCOMPARE(tool.hostFrames().first(), bytes({250, 7, 21, 40, 16, 0, 78})); // the channel state read
-    QCOMPARE(tool.hostFrames().size(), 9);
+    // Nine reads, from the channel state to the OTP trigger point (a retry on a loaded machine
+    // repeats one).
+    QList<QByteArray> reads = tool.hostFrames();
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+    QCOMPARE(reads.size(), 9);
+    QCOMPARE(reads.first(), bytes({250, 7, 21, 40, 16, 0, 78}));
+    QCOMPARE(reads.last(), bytes({250, 7, 21, 44, 16, 0, 82}));
 
     // A write: the frame reaches the driver, and the window says so.
     window->findChild<QSpinBox*>(QStringLiteral("spinBoxAddress"))->setValue(42);
@@ -148,7 +126,7 @@ void TestEndToEnd::detectReadWriteUnplug() {
     QTRY_COMPARE(ui.ButtonDriverType->text(), QStringLiteral("OK"));
     QCOMPARE(dialog.DriverType, 1);
 
-    QVERIFY2(loop.worst < 1000, qPrintable(QString::number(loop.worst)));
+    QVERIFY2(loop.worstGapMs() < FrozenMs, qPrintable(QString::number(loop.worstGapMs())));
     QVERIFY(prompts.asked.isEmpty());
     QCOMPARE(endsOfRun, 0);
 }

@@ -69,11 +69,11 @@ void TestDetectionFaults::toolCheck() {
     QFETCH(SimFault, fault);
     QFETCH(QStringList, log);
     QFETCH(bool, found);
-    Responsiveness loop;
     SimProgram p({{"ttyUSB0", SimPortKind::Tool}}, true, [&](SimTool& t) {
         t.injectFault(
             fault, 1, [](const QByteArray& f) { return f == CMDCheckTool(); }, 60);
     });
+    Responsiveness loop; // from the end of start-up, which blocks by design
     QCOMPARE(logMessages(p.dialog()), log);
     QCOMPARE(p.ui().ButtonDriverType->isEnabled(), found);
     QCOMPARE(p.ui().ButtonDriverType->text(), QStringLiteral("Detect"));
@@ -150,9 +150,9 @@ void TestDetectionFaults::detectionReads() {
     QFETCH(int, driverType);
     QFETCH(bool, typeLed);
     QFETCH(QString, windowTitle);
-    Responsiveness loop;
     SimProgram p({{"ttyUSB0", SimPortKind::Tool}}, true,
                  [&](SimTool& t) { t.setDrivers(SimModel::TX2, 1, inBootloader); });
+    Responsiveness loop;
     injectReadFault(p.tool, fault, frame, 10);
     p.tool.clearRecords();
     detect(p);

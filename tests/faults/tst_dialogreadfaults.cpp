@@ -213,9 +213,9 @@ struct Scene {
         detect(p);
         window = confirm(p);
     }
-    Responsiveness loop;
     ScriptedPrompts prompts;
     SimProgram p;
+    Responsiveness loop; // from the end of start-up, which blocks by design
     DriverWindow* window = nullptr;
 };
 } // namespace

@@ -237,12 +237,12 @@ void TestStartupReadFaults::run() {
     }
     const QStringList disabled = m.alwaysDisabled + (failed ? faulted.failDisabled : QStringList());
 
-    Responsiveness loop;
     ScriptedPrompts prompts;
     SimProgram p({{"ttyUSB0", SimPortKind::Tool}}, true, [&](SimTool& t) {
         t.setDrivers(m.model);
         setDriverValues(t);
     });
+    Responsiveness loop;
     detect(p);
     injectReadFault(p.tool, fault, faulted.frame, faulted.wait);
     p.tool.clearRecords();

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace frames;
 
@@ -70,9 +71,9 @@ struct Scene {
     }
 
     SimModel model;
-    Responsiveness loop;
     ScriptedPrompts prompts;
     SimProgram p;
+    Responsiveness loop; // from the end of start-up, which blocks by design
     DriverWindow* window = nullptr;
     bool dialogClosed = false;
     bool pluggedBack = false;
@@ -84,7 +85,16 @@ struct UnplugCase {
     std::function<void(SimTool&)> setUp; // before the program starts
     std::function<void(Scene&)> strike;  // up to the moment the tool goes
     bool opensDialog = false;
+    // The boxes the user was shown, all told (none: the row checks them itself).
+    std::optional<QStringList> boxes = QStringList();
 };
+
+// The tool goes at the address read, part-way through the start-up read.
+void duringStartupRead(Scene& s) {
+    detect(s.p);
+    s.p.tool.injectFault(SimFault::Unplug, 1, is(CMDReadDMXAddr()));
+    s.window = confirm(s.p);
+}
 
 // A release with an application image of three blocks for the three-channel layout.
 QByteArray releaseOf(const QByteArray& app) {
@@ -104,30 +114,9 @@ const QVector<UnplugCase>& cases() {
              s.p.tool.injectFault(SimFault::Unplug, 1, is(CMDReadProductIndex()));
              QTest::mouseClick(s.p.ui().ButtonDriverType, Qt::LeftButton);
          }},
-        {"start-up read, TX3",
-         SimModel::TX3,
-         {},
-         [](Scene& s) {
-             detect(s.p);
-             s.p.tool.injectFault(SimFault::Unplug, 1, is(CMDReadDMXAddr()));
-             s.window = confirm(s.p);
-         }},
-        {"start-up read, TX2",
-         SimModel::TX2,
-         {},
-         [](Scene& s) {
-             detect(s.p);
-             s.p.tool.injectFault(SimFault::Unplug, 1, is(CMDReadDMXAddr()));
-             s.window = confirm(s.p);
-         }},
-        {"start-up read, TX1",
-         SimModel::TX1,
-         {},
-         [](Scene& s) {
-             detect(s.p);
-             s.p.tool.injectFault(SimFault::Unplug, 1, is(CMDReadDMXAddr()));
-             s.window = confirm(s.p);
-         }},
+        {"start-up read, TX3", SimModel::TX3, {}, duringStartupRead},
+        {"start-up read, TX2", SimModel::TX2, {}, duringStartupRead},
+        {"start-up read, TX1", SimModel::TX1, {}, duringStartupRead},
         {"parameter write",
          SimModel::TX3,
          {},
@@ -153,8 +142,9 @@ const QVector<UnplugCase>& cases() {
              QTest::mouseClick(s.window->findChild<QCheckBox*>(QStringLiteral("checkBoxChannelMask2")),
                                Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
              s.prompts.onAsk = {};
-             QCOMPARE(s.prompts.texts(), QStringList{"CH02 will be disabled. Please confirm."});
-         }},
+         },
+         false,
+         QStringList{"CH02 will be disabled. Please confirm."}},
         {"CLO write",
          SimModel::TX3,
          {},
@@ -209,7 +199,8 @@ const QVector<UnplugCase>& cases() {
                       qPrintable(s.prompts.texts().join(" | ")));
              QVERIFY(s.p.tool.driver(0).blocks.size() < 3);
          },
-         true},
+         true,
+         std::nullopt},
         {"power-cycle entry",
          SimModel::TX3,
          {},
@@ -226,16 +217,15 @@ const QVector<UnplugCase>& cases() {
                  };
                  s.p.tool.clearRecords();
                  press(dialog, "btnEnterBL");
-                 QCOMPARE(
-                     s.prompts.texts(),
-                     (QStringList{"Is driver in app mode?",
-                                  "Please turn off the AC power and wait the driver turn off completely.",
-                                  "Please turn on the AC power."}));
                  s.prompts.onAsk = {};
+                 // The second enter frame and the mode check are not sent.
                  QCOMPARE(s.p.tool.hostFrames(), QList<QByteArray>{CMDEnterBL()});
              });
          },
-         true},
+         true,
+         QStringList{"Is driver in app mode?",
+                     "Please turn off the AC power and wait the driver turn off completely.",
+                     "Please turn on the AC power."}},
     };
     return table;
 }
@@ -281,6 +271,7 @@ void TestUnplugFaults::unplug() {
     if (s.window) QVERIFY(s.window->isHidden());
     QCOMPARE(s.dialogClosed, c.opensDialog);
     QVERIFY(!QApplication::activeModalWidget());
+    if (c.boxes) QCOMPARE(s.prompts.texts(), *c.boxes);
 
     // Nothing of what ran when the tool went out reaches it now: the wait covers every retry
     // and step the lost operations could still have had in them.

@@ -171,9 +171,9 @@ void TestWindowReadFaults::reads() {
     const ReadOutcome outcome = outcomeOf(fault, r.valueBytes);
     const bool failed = outcome == ReadOutcome::FailsAtOnce || outcome == ReadOutcome::FailsAfterRetry;
 
-    Responsiveness loop;
     ScriptedPrompts prompts;
     SimProgram p({{"ttyUSB0", SimPortKind::Tool}}, true, [&](SimTool& t) { t.setDrivers(r.model); });
+    Responsiveness loop;
     DriverWindow* window = openReadWindow(p);
     QVERIFY(window);
     QCOMPARE(statusOf(window), QStringLiteral("Read information successfully."));
