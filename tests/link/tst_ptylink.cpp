@@ -29,12 +29,13 @@ void TestPtyLink::exchangesThroughTheRealDevice() {
     SerialPort port(pathBackend(bridge.linkPath()));
     QVERIFY(port.openPort(bridge.linkPath()));
 
+    // Wait counts far above the answer time: a loaded machine must not turn this into a retry.
     QSignalSpy states(&port, &SerialPort::SigOPState);
-    port.SerialWrite(CMDReadProductIndex(), 10);
+    port.SerialWrite(CMDReadProductIndex(), 100);
     QTRY_COMPARE(states.count(), 1);
     QCOMPARE(states.at(0).at(0).toInt(), 3);
     QCOMPARE(port.AckData(), bytes({1, 0, 166}));
-    QCOMPARE(port.SerialWriteWithoutRetry(CMDWriteAddr(0, 300), 10), bytes({1}));
+    QCOMPARE(port.SerialWriteWithoutRetry(CMDWriteAddr(0, 300), 100), bytes({1}));
     QCOMPARE(tool.param(ParamDmxAddress), 300u);
     // A flash-sized write arrives whole, however the terminal cuts it.
     QCOMPARE(tool.hostFrames(), QList<QByteArray>({CMDReadProductIndex(), CMDWriteAddr(0, 300)}));
@@ -54,7 +55,7 @@ void TestPtyLink::unplugFailsTheExchangeAndReportsTheLoss() {
     QSignalSpy lost(&port, &SerialPort::SigConnectedState);
     tool.injectFault(SimFault::Silent);
     port.SerialWrite(CMDReadProductIndex(), 20);
-    QTest::qWait(50);
+    QTRY_COMPARE(tool.hostFrames().size(), 1); // the first attempt is on the wire
     bridge.unplug();
     QTRY_COMPARE(lost.count(), 1);
     QTRY_COMPARE(states.count(), 3);
