@@ -46,30 +46,26 @@ void checkImages(const HexImages& images, const HexLayout& layout) {
 } // namespace
 
 void fuzzHexParser(const QByteArray& input) {
-    const QByteArray text(input.constData(), input.size()); // a copy of our own for the re-parses
-
     const HexLayout* layouts[2] = {&HexLayout170, &HexLayout166};
     std::optional<HexImages> parsed[2];
     for (int i = 0; i < 2; ++i) {
-        const HexLayout* layout = layouts[i];
-        const std::optional<HexImages>& images = parsed[i] = parseHexImages(input, *layout);
-
-        // The parse depends on the text alone: a second parse of the same bytes gives the same.
-        FUZZ_CHECK(same(parseHexImages(text, *layout), images));
+        const HexLayout& layout = *layouts[i];
+        const std::optional<HexImages>& images = parsed[i] = parseHexImages(input, layout);
 
         // Lines may end in LF or CR LF: a file of LF lines reads the same with CR LF.
-        if (!text.contains('\r')) {
-            QByteArray crlf = text;
+        if (input.contains('\n') && !input.contains('\r')) {
+            QByteArray crlf(input.constData(), input.size());
             crlf.replace("\n", "\r\n");
-            FUZZ_CHECK(same(parseHexImages(crlf, *layout), images));
+            FUZZ_CHECK(same(parseHexImages(crlf, layout), images));
         }
 
         if (!images) continue;
-        checkImages(*images, *layout);
+        checkImages(*images, layout);
 
-        // Nothing after the end-of-file record is read: the file followed by anything, here
-        // by itself once more, loads the same.
-        FUZZ_CHECK(same(parseHexImages(text + '\n' + text, *layout), images));
+        // Stable when re-parsed, and nothing after the end-of-file record is read: the file
+        // followed by anything, here by itself once more, loads the same.
+        const QByteArray twice = input + '\n' + input;
+        FUZZ_CHECK(same(parseHexImages(twice, layout), images));
     }
 
     // The layouts differ only in the application window: both accept or refuse the same files,

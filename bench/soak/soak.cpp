@@ -1,8 +1,8 @@
-// Soak run of the link: at least 10 000 acknowledged exchanges against the simulated tool,
-// in-process, with faults of every kind injected at random, on a shortened timing table.
+// Soak run of the link: 10 000 acknowledged exchanges (a few more when the last chains end) against the
+// simulated tool, in-process, with faults of every kind injected at random, on a shortened timing table.
 // Several lanes run at once, so exchanges overlap as they do when the user starts a second
-// operation while one runs; about half of the exchanges are steps of Operation chains, some of
-// which are cancelled part-way.
+// operation while one runs; most exchanges are steps of Operation chains, some of which are
+// cancelled part-way.
 //
 // Checks, each printed; the exit status is 1 when one fails:
 //  - every exchange reported exactly one final state, in one of the orders 3, 1-2-3, 1-2-4,
@@ -58,7 +58,7 @@ bool anyAnswer(const QByteArray&) {
     return true;
 }
 
-QVector<Request> requests() {
+QVector<Request> requestMenu() {
     const auto u8 = [](const QByteArray& a) { return ack::u8(a).has_value(); };
     const auto u16 = [](const QByteArray& a) { return ack::u16(a).has_value(); };
     return {
@@ -100,10 +100,9 @@ public:
     Soak(int target, quint32 seed);
     int run();
 
-    // --- used by the lanes ---
-    std::mt19937 random;
-    const QVector<Request> menu = requests();
+    // --- What the lanes use (all in the user-interface thread) ---
     SerialPort& link() { return port; }
+    const QVector<Request>& menu() const { return requests; }
     bool budgetLeft() const { return started < target; }
     // Every frame goes out through here: counted, and sometimes preceded by a fault.
     QByteArray send(const QByteArray& frame, int wait);
@@ -111,6 +110,7 @@ public:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
     double chance() { return std::uniform_real_distribution<double>(0, 1)(random); }
 
+    int stepsSent = 0; // exchanges sent as steps of operations
     struct {
         int started = 0, finished = 0, failureBranch = 0, cancelled = 0, finishedTwice = 0;
     } ops;
@@ -118,10 +118,13 @@ public:
 private:
     void onState(ExchangeId id, int state);
     void replugIfPulled();
+    void settle();
     void finish();
 
     const int target;
     const quint32 seed;
+    std::mt19937 random;
+    const QVector<Request> requests = requestMenu();
     SimTool tool;
     SerialPort port;
     ExchangeLedger ledger;
@@ -130,17 +133,16 @@ private:
     int lanesDone = 0;
     int faults[FaultKindCount] = {};
     int replugs = 0;
-    int recordsCleared = 0;
-    QElapsedTimer clock;
+    QElapsedTimer clock, settling;
     MemoryFigures atStart, atMiddle, atEnd;
     bool middleTaken = false;
     int exitCode = 0;
 };
 
 Soak::Soak(int target, quint32 seed)
-    : random(seed)
-    , target(target)
+    : target(target)
     , seed(seed)
+    , random(seed)
     , port(simBackend(tool))
     // A chain may start one exchange before the budget is spent and send up to four.
     , ledger(target + 4 * Lanes) {}
@@ -165,10 +167,7 @@ void Soak::onState(ExchangeId id, int state) {
         atMiddle = MemoryFigures::now();
     }
     // The simulated tool keeps a record of every frame for tests; a soak has no use for it.
-    if (ledger.finals() % 500 == 0) {
-        tool.clearRecords();
-        ++recordsCleared;
-    }
+    if (ledger.finals() % 500 == 0) tool.clearRecords();
 }
 
 void Soak::replugIfPulled() {
@@ -180,11 +179,19 @@ void Soak::replugIfPulled() {
 
 void Soak::laneDone() {
     if (++lanesDone < Lanes) return;
-    // Everything has been sent and every lane has seen its last job end. Wait out the longest
-    // tail an exchange can still have (both pauses and a report), so that a state reported
-    // after a final one would be seen.
-    const Timing t = timing();
-    QTimer::singleShot(2 * t.retryPauseMs + 2 * t.reportDelayMs + 500, this, [this] { finish(); });
+    settling.start();
+    settle();
+}
+
+void Soak::settle() {
+    // Nothing more is sent. Wait for the exchanges still under way (a bound in case one never
+    // ends), then as long again as a whole exchange can last, so that a state reported after a
+    // final one would be seen.
+    if (ledger.finals() < started && settling.elapsed() < 30000) {
+        QTimer::singleShot(50, this, &Soak::settle);
+        return;
+    }
+    QTimer::singleShot(2 * timing().retryPauseMs + 500, this, &Soak::finish);
 }
 
 void Soak::finish() {
@@ -192,7 +199,8 @@ void Soak::finish() {
     const ExchangeLedger::Summary s = ledger.summary(ExchangeId(started));
     const double seconds = clock.elapsed() / 1000.0;
 
-    std::printf("\nexchanges started: %d in %.1f s (%d lanes)\n", started, seconds, Lanes);
+    std::printf("\nexchanges started: %d in %.1f s (%d lanes), %d of them as steps of operations\n", started,
+                seconds, Lanes, stepsSent);
     std::printf("faults injected:");
     for (int k = 0; k < FaultKindCount; ++k)
         std::printf(" %s %d%s", FaultNames[k], faults[k], k + 1 < FaultKindCount ? "," : "\n");
@@ -257,7 +265,7 @@ void Lane::next() {
 }
 
 void Lane::single() {
-    const Request& q = soak.menu.at(soak.pick(soak.menu.size()));
+    const Request& q = soak.menu().at(soak.pick(soak.menu().size()));
     const ExchangeId id = soak.link().SerialWrite(soak.send(q.frame, q.wait), q.wait);
     waitingFor = id;
     waiting = connect(&soak.link(), &SerialPort::SigExchangeState, this, [this](ExchangeId got, int state) {
@@ -273,11 +281,14 @@ void Lane::chain(bool cancelLater) {
     const int length = 2 + soak.pick(3);
     QVector<Operation::Step> steps;
     for (int i = 0; i < length; ++i) {
-        const Request q = soak.menu.at(soak.pick(soak.menu.size()));
+        const Request q = soak.menu().at(soak.pick(soak.menu().size()));
         const bool last = i + 1 == length;
         Operation::Step s;
         s.tag = QStringLiteral("soak %1").arg(i);
-        s.frame = [this, q] { return soak.send(q.frame, q.wait); };
+        s.frame = [this, q] {
+            ++soak.stepsSent;
+            return soak.send(q.frame, q.wait);
+        };
         s.wait = q.wait;
         s.onAcked = [q, i, last](const QByteArray& a) {
             if (!q.usable(a)) return Operation::Next::fail();
