@@ -1,12 +1,15 @@
 #include "driverwindow.h"
 
 #include "ack.h"
+#include "addonfunctionswin.h"
+#include "blwin.h"
 #include "frames.h"
 #include "resources.h"
 #include "serialport.h"
 #include "style.h"
 #include "timing.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -68,6 +71,10 @@ void DriverWindow::InitUI() {
 void DriverWindow::SignalAndSlot() {
     for (const ParamOp& op : operations)
         connect(op.starter(), &QPushButton::released, this, [this, op] { runParameterOperation(op); });
+    connect(w.btnOTP, &QPushButton::released, this, &DriverWindow::slot_WriteOTP);
+    connect(w.btnOTPRead, &QPushButton::released, this, &DriverWindow::slot_ReadOTP);
+    connect(w.actionSaveprofile, &QAction::triggered, this, &DriverWindow::slot_actionsavedConfig);
+    connect(w.actionLoad, &QAction::triggered, this, &DriverWindow::slot_actionloadconfig);
     // The slider and the spin box show one level; each follows the other only when they differ,
     // so the two never echo each other.
     connect(w.horizontalSliderLevel, &QSlider::valueChanged, this, [this](int v) {
@@ -241,9 +248,13 @@ void DriverWindow::slot_Dim() {
 }
 
 void DriverWindow::slot_AddonFunction() {
-    // Opens AddonFunctionsWin(CurrentSerial, codes.addon, CommState) modally, kept as WinAddon.
+    WinAddon.reset(); // a new dialog each time, from the form's defaults
+    WinAddon = std::make_unique<AddonFunctionsWin>(CurrentSerial, codes.addon, CommState, this);
+    WinAddon->exec();
 }
 
 void DriverWindow::slot_BL() {
-    // Opens BLWin(CurrentSerial, codes.firmware) modally, kept as WinBl.
+    WinBl.reset();
+    WinBl = std::make_unique<BLWin>(CurrentSerial, codes.firmware, this);
+    WinBl->exec();
 }

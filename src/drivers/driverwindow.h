@@ -1,16 +1,22 @@
 #pragma once
 
+#include "drivermodel.h"
 #include "formwidgets.h"
 #include "operation.h"
+#include "otpplan.h"
 #include "paramop.h"
+#include "profile.h"
 #include "readstep.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <QSet>
 #include <QVector>
 #include <initializer_list>
 #include <optional>
 
+class AddonFunctionsWin;
+class BLWin;
 class SerialPort;
 
 // What the three- and two-channel windows show while the link waits to retry a start-up read.
@@ -56,6 +62,8 @@ protected:
     virtual void enterDetectedMode() = 0;
     // Connections of the widgets only the model has.
     virtual void connectModelWidgets() {}
+    // Which model the window serves: its profile keys and its OTP sequences.
+    virtual DriverModel model() const = 0;
 
     // Buttons while a parameter operation runs: by default the starting button is disabled
     // and shows "Writing" or "Reading" until the operation is over.
@@ -89,6 +97,36 @@ protected:
     QSet<QWidget*> held; // buttons that an operation in flight keeps disabled
 
 private slots:
+    // Over-temperature protection (driverwindow_otp.cpp).
+    void slot_WriteOTP();
+    void slot_ReadOTP();
+    // Profiles (driverwindow_profile.cpp).
+    void slot_actionsavedConfig();
+    void slot_actionloadconfig();
+
+private:
+    // What each state of an OTP step does; `answer` is empty when the exchange failed.
+    Operation::Next slot_SlotWriteOTP(int step, const std::optional<QByteArray>& answer);
+    Operation::Next slot_SlotReadOTP(int step, const std::optional<QByteArray>& answer);
+    void runOtp(const QVector<OtpPlan::Step>& plan, bool write);
+    QByteArray otpFrame(OtpPlan::Kind kind, bool write) const;
+    std::optional<int> afterSupportCheck(const QVector<OtpPlan::Step>& plan, int step,
+                                         const QByteArray& answer, bool write);
+    Operation::Next endOtpWrite(const QString& text);
+    Operation::Next endOtpRead(const QString& text);
+    void showOtpButtons();
+
+    QWidget* formWidget(const QString& name) const;
+    QVariant profileValueOf(const QString& name) const;
+    void showFromProfile(const ProfileSetting& setting);
+
+    int TempOTPInt = 100; // the trigger point of the write in flight, for its maximum point
+    QVector<OtpPlan::Step> otpWriteSteps;
+    QVector<OtpPlan::Step> otpReadSteps;
+    bool otpWriting = false;
+    bool otpReading = false;
+
+private slots:
     void slot_Dim();
     void slot_AddonFunction();
     void slot_BL();
@@ -101,4 +139,7 @@ private:
 
     DialogCodes codes;
     QVector<ParamOp> operations;
+    // The dialogs opened last, kept until the next press of their button.
+    std::unique_ptr<AddonFunctionsWin> WinAddon;
+    std::unique_ptr<BLWin> WinBl;
 };

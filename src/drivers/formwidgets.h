@@ -1,5 +1,6 @@
 #pragma once
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -33,6 +34,9 @@ struct FormWidgets {
     QLineEdit* lineEditHighOTP;
     QPushButton* btnOTP;
     QPushButton* btnOTPRead;
+
+    QAction* actionSaveprofile;
+    QAction* actionLoad;
 };
 
 template <class Ui> FormWidgets formWidgets(Ui& ui) {
@@ -42,7 +46,7 @@ template <class Ui> FormWidgets formWidgets(Ui& ui) {
             ui.spinBoxAddress,   ui.btnWriteRDMAddr,       ui.btnReadRDMAddr,
             ui.lineEditCurrent,  ui.btnCurrentPrgramming,  ui.btnCurrentPrgrammingRead,
             ui.cbNTCType,        ui.lineEditHighOTP,       ui.btnOTP,
-            ui.btnOTPRead};
+            ui.btnOTPRead,       ui.actionSaveprofile,     ui.actionLoad};
 }
 
 // What the three- and two-channel forms add: the channel boxes, the address mode and the

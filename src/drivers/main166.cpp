@@ -37,20 +37,20 @@ QVector<ReadStep> MainWin166::initialReadSteps() {
         addressStep().retryTexts(retry),
         // The boxes show the driver's channels by now; from here on a change is the user's.
         currentStep().retryTexts(retry).afterwards([this] { attachChannelHandlers(); }),
-        // An older driver (product index low byte 92 or 166) takes the NTC type only from
-        // firmware version 3 on; without it the NTC type read is left out.
+        // Some products take the NTC type only from a firmware version on; without it the NTC
+        // type read is left out.
         ReadStep(QStringLiteral("CMDNTCPI"), frames::CMDReadProductIndex(), 10)
             .branches([](const QByteArray& answer) -> std::optional<int> {
                 const std::optional<int> low = ack::byteAt(answer, 2);
                 if (!low) return std::nullopt;
-                return *low == 92 || *low == 166 ? FirmwareVersion : NtcType;
+                return productNeedsVersionCheck(*low) ? FirmwareVersion : NtcType;
             })
             .onFailureGoTo(NtcType),
         ReadStep(QStringLiteral("CMDReadNTCVersion"), frames::CMDReadFwVersion(), 10)
             .branches([](const QByteArray& answer) -> std::optional<int> {
                 const std::optional<int> version = ack::u8(answer);
                 if (!version) return std::nullopt;
-                return *version > 2 ? NtcType : Otp;
+                return versionTakesNtcType(*version) ? NtcType : Otp;
             }),
         ntcTypeStep(),
         otpStep(),

@@ -19,6 +19,7 @@ public:
     ~MainWin166() override;
 
 private:
+    DriverModel model() const override { return DriverModel::TX3; }
     QVector<ReadStep> initialReadSteps() override;
 
     std::unique_ptr<Form166::Ui::MainWindow> ui;

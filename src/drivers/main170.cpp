@@ -1,7 +1,7 @@
 #include "main170.h"
 
 #include "ack.h"
-#include "currententry.h"
+#include "entries.h"
 #include "frames.h"
 #include "ui_mainwindow170.h"
 

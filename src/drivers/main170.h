@@ -20,6 +20,7 @@ public:
     ~MainWin170() override;
 
 private:
+    DriverModel model() const override { return DriverModel::TX1; }
     void enterBroadcastMode() override;
     void enterUndetectedMode() override;
     void enterDetectedMode() override;

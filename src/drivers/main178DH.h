@@ -19,6 +19,7 @@ public:
     ~MainWin178DH() override;
 
 private:
+    DriverModel model() const override { return DriverModel::TX2; }
     QVector<ReadStep> initialReadSteps() override;
 
     std::unique_ptr<Form178DH::Ui::MainWindow> ui;

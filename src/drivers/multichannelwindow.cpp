@@ -1,7 +1,7 @@
 #include "multichannelwindow.h"
 
 #include "ack.h"
-#include "currententry.h"
+#include "entries.h"
 #include "frames.h"
 #include "prompts.h"
 

@@ -1,6 +1,10 @@
 #include "mainwin.h"
 
+#include "main166.h"
+#include "main170.h"
+#include "main178DH.h"
 #include "resources.h"
+#include "routing.h"
 #include "serialport.h"
 #include "timing.h"
 #include "ui_ScanForDrivers_ui.h"
@@ -34,9 +38,29 @@ void MainWin::Scandriver() {
 }
 
 void MainWin::ShowMain() {
-    if (ScanWin->uiScanDriverType->ButtonDriverType->text() != QLatin1String("OK")) return;
+    const Ui_DialogScanForDrivers& dialog = *ScanWin->uiScanDriverType;
+    // A press of "Detect" has just become "Detecting..." in the dialog's own handler.
+    if (dialog.ButtonDriverType->text() != QLatin1String("OK")) return;
     ScanWin->hide();
-    // The model window for the detected or chosen driver opens from here.
+    const int commway = dialog.checkBoxCommWay->checkState();
+    const Route route = routeFor(ScanWin->DriverType, dialog.ComBoxDriverType->currentIndex());
+    switch (route.window) {
+    case ModelWindow::SingleChannel:
+        Main170App = std::make_unique<MainWin170>(*ToolSerial, route.skipRead, commway);
+        current = Main170App.get();
+        break;
+    case ModelWindow::ThreeChannel:
+        Main166App = std::make_unique<MainWin166>(*ToolSerial, route.skipRead, commway);
+        current = Main166App.get();
+        break;
+    case ModelWindow::TwoChannel:
+        Main178DHApp = std::make_unique<MainWin178DH>(*ToolSerial, route.skipRead, commway);
+        current = Main178DHApp.get();
+        break;
+    }
+    connect(ToolSerial.get(), &SerialPort::SigConnectedState, current, &DriverWindow::ToolDisconnected);
+    connect(current, &DriverWindow::SigClose, ScanWin.get(), &QWidget::close);
+    current->show();
 }
 
 void MainWin::CloseMainBack(bool) {

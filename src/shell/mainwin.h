@@ -5,6 +5,10 @@
 #include <QMainWindow>
 #include <memory>
 
+class DriverWindow;
+class MainWin166;
+class MainWin170;
+class MainWin178DH;
 class SerialPort;
 class Ui_MainWindowBack;
 class WinScanDriver;
@@ -23,6 +27,8 @@ public:
 
     SerialPort& serialPort() const { return *ToolSerial; }
     WinScanDriver& scanWin() const { return *ScanWin; }
+    // The model window opened last, or null.
+    DriverWindow* modelWindow() const { return current; }
 
 public slots:
     // The detection dialog's button was released (after the dialog's own handler).
@@ -36,4 +42,9 @@ private:
     std::unique_ptr<Ui_MainWindowBack> ui;
     std::unique_ptr<SerialPort> ToolSerial;
     std::unique_ptr<WinScanDriver> ScanWin; // after ToolSerial: it goes first
+    // The model window of each kind opened last; a new one of a kind replaces the one before.
+    std::unique_ptr<MainWin166> Main166App;
+    std::unique_ptr<MainWin178DH> Main178DHApp;
+    std::unique_ptr<MainWin170> Main170App;
+    DriverWindow* current = nullptr;
 };

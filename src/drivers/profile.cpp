@@ -1,0 +1,169 @@
+#include "profile.h"
+
+#include "digits.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+using Test = std::function<std::optional<ProfileValue>(const QString&)>;
+
+// Above every range a widget holds a profile's numbers to.
+constexpr int NumberCap = 1000000;
+
+// "2" checks the box, anything else unchecks it.
+Test checkedIfTwo() {
+    return [](const QString& text) -> std::optional<ProfileValue> {
+        return text == QLatin1String("2") ? int(Qt::Checked) : int(Qt::Unchecked);
+    };
+}
+
+// "0" is the first entry, anything else the second.
+Test zeroElseOne() {
+    return
+        [](const QString& text) -> std::optional<ProfileValue> { return text == QLatin1String("0") ? 0 : 1; };
+}
+
+// Exactly "0", "1", ... up to count - 1.
+Test indexBelow(int count) {
+    return [count](const QString& text) -> std::optional<ProfileValue> {
+        for (int i = 0; i < count; ++i)
+            if (text == QString::number(i)) return i;
+        return std::nullopt;
+    };
+}
+
+// Digits, with a value of at most `max` (the widget holds the value to its own range).
+Test numberAtMost(int max) {
+    return [max](const QString& text) -> std::optional<ProfileValue> {
+        const std::optional<int> value = digitsValue(text, max);
+        if (!value || *value > max) return std::nullopt;
+        return *value;
+    };
+}
+
+// Digits of any value; a value above every range reads as NumberCap + 1, which the widget
+// holds to its range like any other.
+Test number() {
+    return [](const QString& text) -> std::optional<ProfileValue> {
+        const std::optional<int> value = digitsValue(text, NumberCap);
+        if (!value) return std::nullopt;
+        return *value;
+    };
+}
+
+// Digits with a value from `min` to `max`; the field shows the text as stored.
+Test textWithin(int min, int max) {
+    return [min, max](const QString& text) -> std::optional<ProfileValue> {
+        const std::optional<int> value = digitsValue(text, max);
+        if (!value || *value < min || *value > max) return std::nullopt;
+        return text;
+    };
+}
+
+// Digits of any value; the field shows the text as stored.
+Test digitsText() {
+    return [](const QString& text) -> std::optional<ProfileValue> {
+        if (!digitsValue(text, 0)) return std::nullopt;
+        return text;
+    };
+}
+
+// Digits: 0 is "33K" (index 0), any other number "10K" (index 1).
+Test ntcType() {
+    return [](const QString& text) -> std::optional<ProfileValue> {
+        const std::optional<int> value = digitsValue(text, 1);
+        if (!value) return std::nullopt;
+        return *value == 0 ? 0 : 1;
+    };
+}
+
+// The three- and two-channel windows' keys; `channels` is the number of channels (3 or 2).
+QVector<ProfileKey> multiChannelKeys(int channels) {
+    QVector<ProfileKey> keys{{"ChannelState/CH02", "checkBoxChannelMask2", "2", checkedIfTwo()}};
+    if (channels == 3) keys.append({"ChannelState/CH03", "checkBoxChannelMask3", "2", checkedIfTwo()});
+    keys += {
+        {"OPMode/AddressMode", "cbPersonality", "0", zeroElseOne()},
+        {"DefaultLevel/Channel", "cbPersonalityChannel", "0", indexBelow(channels), 0},
+        {"DefaultLevel/Value", "spinDefaultlevel", "255", number()},
+        {"DMXAddr/Channel", "cbDeviceAddr", "0", indexBelow(channels), 0},
+        {"DMXAddr/Value", "spinBoxAddress", "1", number()},
+        {"CurrentProgram/Channel", "cbChannel", "0", numberAtMost(channels)}, // "All", then each channel
+        {"CurrentProgram/Current", "lineEditCurrent", "1200", textWithin(700, 2000)},
+        {"OTPNTCType", "cbNTCType", "0", ntcType()},
+        {"OTPTriggerPoint", "lineEditHighOTP", "100", textWithin(70, 120)},
+        {"CurrentDimLevel", "spinDimminglevel", "255", numberAtMost(255)},
+    };
+    return keys;
+}
+
+QVector<ProfileKey> singleChannelKeys() {
+    return {
+        {"DMX512DefaultLevel", "spinDefaultlevel", "255", number(), 255},
+        {"DMX512Address", "spinBoxAddress", "1", number(), 1},
+        {"CurrentProgramming", "lineEditCurrent", "1200", digitsText(), QStringLiteral("1200")},
+        {"OTPTriggerPoint", "lineEditHighOTP", "100", digitsText(), QStringLiteral("100")},
+        {"CurrentDimLevel", "spinDimminglevel", "255", number(), 255},
+        {"OTPNTCType", "cbNTCType", "0", ntcType()},
+    };
+}
+} // namespace
+
+const QVector<ProfileKey>& profileKeys(DriverModel model) {
+    static const QVector<ProfileKey> tx3 = multiChannelKeys(3);
+    static const QVector<ProfileKey> tx2 = multiChannelKeys(2);
+    static const QVector<ProfileKey> tx1 = singleChannelKeys();
+    switch (model) {
+    case DriverModel::TX3:
+        return tx3;
+    case DriverModel::TX2:
+        return tx2;
+    case DriverModel::TX1:
+        break;
+    }
+    return tx1;
+}
+
+QString profileFileName(DriverModel model) {
+    switch (model) {
+    case DriverModel::TX3:
+        return QStringLiteral("configDRELVO_TX3.ini");
+    case DriverModel::TX2:
+        return QStringLiteral("configDRELVO-TX2.ini");
+    case DriverModel::TX1:
+        break;
+    }
+    return QStringLiteral("configDRELVO_TX1B.ini");
+}
+
+QVector<ProfileSetting> readProfile(const QSettings& settings, DriverModel model) {
+    QVector<ProfileSetting> out;
+    for (const ProfileKey& key : profileKeys(model)) {
+        // Whatever the file holds is judged as text: a list, a binary value or an invalid one
+        // reads as a text that fails its test.
+        const QString text = settings.value(key.key, key.byDefault).toString();
+        std::optional<ProfileValue> value = key.test(text);
+        if (!value) value = key.fallback;
+        if (value) out.push_back({key.widget, *value});
+    }
+    return out;
+}
+
+std::optional<QVector<ProfileSetting>> readProfile(const QString& path, DriverModel model) {
+    const QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() == QSettings::AccessError) return std::nullopt;
+    return readProfile(settings, model);
+}
+
+bool writeProfile(const QString& directory, DriverModel model,
+                  const std::function<QVariant(const QString& widget)>& valueOf) {
+    const QFileInfo folder(directory);
+    if (!folder.isDir() || !folder.isWritable()) return false;
+    QSettings settings(QDir(directory).filePath(profileFileName(model)), QSettings::IniFormat);
+    settings.clear();
+    for (const ProfileKey& key : profileKeys(model))
+        settings.setValue(key.key, valueOf(key.widget));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
