@@ -6,6 +6,9 @@ const QVector<FuzzTarget>& fuzzTargets() {
     static const QVector<FuzzTarget> all{
         {"hexparser", fuzzHexParser},
         {"ack", fuzzAckReaders},
+        {"profile_tx3", fuzzProfileTX3},
+        {"profile_tx2", fuzzProfileTX2},
+        {"profile_tx1", fuzzProfileTX1},
     };
     return all;
 }

@@ -17,6 +17,11 @@ void fuzzHexParser(const QByteArray& input);
 // The input as an acknowledgement, read by every reader and decoded as a product index.
 void fuzzAckReaders(const QByteArray& input);
 
+// The input as a profile file, loaded for the three-, two- or single-channel window.
+void fuzzProfileTX3(const QByteArray& input);
+void fuzzProfileTX2(const QByteArray& input);
+void fuzzProfileTX1(const QByteArray& input);
+
 const QVector<FuzzTarget>& fuzzTargets();
 // The target of that name, or nullptr.
 const FuzzTarget* findFuzzTarget(const char* name);
