@@ -434,6 +434,7 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
             p.open = false;
             p.input.clear();
             p.rx.clear();
+            expectBlock = 0; // as setToolPlugged(false): a tool plugged in again parses frames afresh
             return;
         case SimFault::WrongFirstByte:
             bytes[0] = '\0';

@@ -95,7 +95,14 @@ void DriverWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DriverWindow::ToolDisconnected(bool state) {
-    if (!state) hide();
+    if (state) return;
+    // A hidden window is never shown again. What its operations still had to send (a retry,
+    // the rest of the start-up read), or what a box still open on it starts, would reach
+    // whichever driver is plugged in next.
+    toolLost = true;
+    for (Operation* op : findChildren<Operation*>(QString(), Qt::FindDirectChildrenOnly))
+        op->cancel();
+    hide();
 }
 
 void DriverWindow::showStatus(const QString& text) {
@@ -139,6 +146,7 @@ void DriverWindow::releaseButtons(const ParamOp& op) {
 }
 
 void DriverWindow::runParameterOperation(const ParamOp& op) {
+    if (toolLost) return;
     holdButtons(op);
     showStatus(op.startText);
     const QByteArray frame = op.frame();
@@ -168,6 +176,7 @@ void DriverWindow::runParameterOperation(const ParamOp& op) {
 }
 
 void DriverWindow::runOperation(const Operation::Step& step) {
+    if (toolLost) return;
     (new Operation(CurrentSerial, CMDType, {step}, this))->start();
 }
 

@@ -37,7 +37,8 @@ signals:
     void SigClose(bool state);
 
 public slots:
-    // The link's loss report: false hides the window for good; true changes nothing.
+    // The link's loss report: false hides the window for good and ends its operations; true
+    // changes nothing.
     void ToolDisconnected(bool state);
 
 protected:
@@ -139,6 +140,7 @@ private:
 
     DialogCodes codes;
     QVector<ParamOp> operations;
+    bool toolLost = false; // hidden for good: nothing more is sent
     // The dialogs opened last, kept until the next press of their button.
     std::unique_ptr<AddonFunctionsWin> WinAddon;
     std::unique_ptr<BLWin> WinBl;

@@ -5,10 +5,16 @@
 
 QtSerialDevice::QtSerialDevice() {
     // Direct connection: the flag is set inside the failing call, which then returns, and the
-    // port is closed right after it, never from inside QSerialPort's own signal.
-    QObject::connect(&port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ReadError || e == QSerialPort::WriteError || e == QSerialPort::ResourceError)
-            failed = true;
+    // port is closed right after it, never from inside QSerialPort's own signal. An error that
+    // comes while no call is under way (the device vanished between exchanges) would repeat
+    // for as long as the port stays open, so the close is also queued to the link thread's
+    // loop, which runs it next.
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port, [this](QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::ReadError && e != QSerialPort::WriteError && e != QSerialPort::ResourceError)
+            return;
+        if (!failed)
+            QMetaObject::invokeMethod(&port, [this] { closeIfFailed(); }, Qt::QueuedConnection);
+        failed = true;
     });
 }
 
