@@ -16,33 +16,54 @@ void ExchangeLedger::record(ExchangeId id, int state) {
     if (t.count < 255) ++t.count;
 }
 
+bool ExchangeLedger::Track::is(std::initializer_list<int> order) const {
+    // Only the first four states are kept; the count goes on (to 255).
+    if (count != order.size()) return false;
+    int k = 0;
+    for (int state : order)
+        if (states[k++] != state) return false;
+    return true;
+}
+
+bool ExchangeLedger::Track::ended() const {
+    return is({OPStateAcked}) || is({OPStateRetryPending, OPStateRetrying, OPStateAcked}) ||
+           is({OPStateRetryPending, OPStateRetrying, OPStateFailed});
+}
+
+bool ExchangeLedger::Track::underWay() const {
+    return is({}) || is({OPStateRetryPending}) || is({OPStateRetryPending, OPStateRetrying});
+}
+
 ExchangeLedger::Summary ExchangeLedger::summary(ExchangeId last) const {
     Summary s;
     s.unknown = outside;
     for (size_t i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
-        if (i >= last) {
+        if (i >= last)
             s.unknown += t.count; // reported, but never started
-            continue;
-        }
-        const auto is = [&t](std::initializer_list<int> order) {
-            // Only the first four states are kept; the count goes on (to 255).
-            if (t.count != order.size()) return false;
-            int k = 0;
-            for (int state : order)
-                if (t.states[k++] != state) return false;
-            return true;
-        };
-        if (is({OPStateAcked}))
+        else if (t.is({OPStateAcked}))
             ++s.acked;
-        else if (is({OPStateRetryPending, OPStateRetrying, OPStateAcked}))
+        else if (t.is({OPStateRetryPending, OPStateRetrying, OPStateAcked}))
             ++s.retriedAcked;
-        else if (is({OPStateRetryPending, OPStateRetrying, OPStateFailed}))
+        else if (t.is({OPStateRetryPending, OPStateRetrying, OPStateFailed}))
             ++s.failed;
-        else if (is({}) || is({OPStateRetryPending}) || is({OPStateRetryPending, OPStateRetrying}))
-            ++s.unfinished; // on its way to an end it has not reached
+        else if (t.underWay())
+            ++s.unfinished;
         else
             ++s.wrongOrder;
     }
     return s;
+}
+
+QStringList ExchangeLedger::wrongOrders(ExchangeId last, int count) const {
+    QStringList out;
+    for (size_t i = 0; i < tracks.size() && i < last && out.size() < count; ++i) {
+        const Track& t = tracks[i];
+        if (t.ended() || t.underWay()) continue;
+        QStringList states;
+        for (int k = 0; k < qMin<int>(t.count, 4); ++k)
+            states << QString::number(t.states[k]);
+        out << QStringLiteral("%1: %2%3").arg(i + 1).arg(states.join('-'), t.count > 4 ? "-..." : "");
+    }
+    return out;
 }

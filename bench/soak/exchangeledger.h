@@ -2,6 +2,7 @@
 
 #include "linkworker.h"
 
+#include <QStringList>
 #include <vector>
 
 // Every state every exchange reported, in the order it arrived, kept in room taken at the start
@@ -28,11 +29,17 @@ public:
     };
     // The exchanges 1 to `last`.
     Summary summary(ExchangeId last) const;
+    // "id: states" of up to `count` exchanges among 1 to `last` whose states are in a wrong order.
+    QStringList wrongOrders(ExchangeId last, int count) const;
 
 private:
     struct Track {
         quint8 states[4] = {};
         quint8 count = 0; // may exceed 4: only the first four states are kept
+
+        bool is(std::initializer_list<int> order) const;
+        bool ended() const;    // in one of the three orders
+        bool underWay() const; // on its way to one of them
     };
     std::vector<Track> tracks;
     int finalCount = 0;

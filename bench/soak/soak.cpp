@@ -207,6 +207,8 @@ void Soak::finish() {
     std::printf("tool re-plugged after an unplug: %d times\n", replugs);
     std::printf("final states: 3 alone %d, 1-2-3 %d, 1-2-4 %d; unfinished %d, wrong order %d, unknown %d\n",
                 s.acked, s.retriedAcked, s.failed, s.unfinished, s.wrongOrder, s.unknown);
+    for (const QString& line : ledger.wrongOrders(ExchangeId(started), 10))
+        std::printf("  wrong order, exchange %s\n", qPrintable(line));
     std::printf(
         "operations: started %d, finished %d (of which through their failure branch %d), cancelled %d, "
         "finished twice %d\n",
