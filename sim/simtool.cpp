@@ -3,6 +3,7 @@
 #include "frames.h"
 
 #include <QThread>
+#include <algorithm>
 
 using namespace frames;
 
@@ -417,6 +418,9 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
     QByteArray bytes = *answer;
     qint64 due = readyUs + qint64(latencyMs) * 1000 + bytes.size() * byteUs();
     qint64 restDelay = -1;
+    // Spent rules go, so that a long run of injected faults does not make the list grow.
+    faults.erase(std::remove_if(faults.begin(), faults.end(), [](const FaultRule& r) { return r.remaining == 0; }),
+                 faults.end());
     for (FaultRule& rule : faults) {
         if (rule.remaining == 0 || (rule.match && !rule.match(frame)))
             continue;

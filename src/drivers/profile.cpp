@@ -3,8 +3,10 @@
 #include "digits.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 
 namespace {
 using Test = std::function<std::optional<ProfileValue>(const QString&)>;
@@ -150,8 +152,28 @@ QVector<ProfileSetting> readProfile(const QSettings& settings, DriverModel model
     return out;
 }
 
+namespace {
+// QSettings reads a value of the form @Variant(...) or @DateTime(...) by deserializing its bytes
+// as whatever type they name, at whatever size they say: a few made-up bytes crash the program
+// (a polygon of a billion points). The program writes no such value, nor escapes or quotes (its
+// values are digits), so a profile reaches QSettings with every backslash and quote, and the '@'
+// of those two forms, made '_': no escape or quoting can assemble the forms again, and such a
+// value reads as a text that fails its test, like any other garbage.
+QByteArray withoutSerializedValues(QByteArray ini) {
+    ini.replace('\\', '_').replace('"', '_');
+    return ini.replace("@Variant(", "_Variant(").replace("@DateTime(", "_DateTime(");
+}
+} // namespace
+
 std::optional<QVector<ProfileSetting>> readProfile(const QString& path, DriverModel model) {
-    const QSettings settings(path, QSettings::IniFormat);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray ini = withoutSerializedValues(file.readAll());
+    // QSettings reads files only: it reads a copy. A fresh file each time also keeps QSettings'
+    // cache from giving back what an earlier file of the same name held.
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(ini) != ini.size() || !copy.flush()) return std::nullopt;
+    const QSettings settings(copy.fileName(), QSettings::IniFormat);
     if (settings.status() == QSettings::AccessError) return std::nullopt;
     return readProfile(settings, model);
 }
