@@ -100,7 +100,7 @@ void SimTool::setToolPlugged(bool on) {
     plugged = on;
     if (!on) {
         for (PortState& p : ports)
-            if (p.spec.kind == SimPortKind::Tool) {
+            if (p.port.kind == SimPortKind::Tool) {
                 p.open = false;
                 p.input.clear();
                 p.rx.clear();
@@ -209,7 +209,7 @@ QList<QByteArray> SimTool::hostFrames() const {
     QList<QByteArray> frames;
     for (const SimRecord& r : log) {
         const PortState* p = findPort(r.port);
-        if (r.fromHost && (!p || p->spec.kind == SimPortKind::Tool))
+        if (r.fromHost && (!p || p->port.kind == SimPortKind::Tool))
             frames << r.bytes;
     }
     return frames;
@@ -248,14 +248,14 @@ void SimTool::record(const QString& port, bool fromHost, const QByteArray& bytes
 
 SimTool::PortState* SimTool::findPort(const QString& name) {
     for (PortState& p : ports)
-        if (p.spec.name == name)
+        if (p.port.name == name)
             return &p;
     return nullptr;
 }
 
 const SimTool::PortState* SimTool::findPort(const QString& name) const {
     for (const PortState& p : ports)
-        if (p.spec.name == name)
+        if (p.port.name == name)
             return &p;
     return nullptr;
 }
@@ -264,21 +264,21 @@ QStringList SimTool::listPorts() const {
     std::unique_lock<std::mutex> lock(mutex);
     QStringList names;
     for (const PortState& p : ports)
-        if (p.spec.kind != SimPortKind::Tool || plugged)
-            names << p.spec.name;
+        if (p.port.kind != SimPortKind::Tool || plugged)
+            names << p.port.name;
     return names;
 }
 
 bool SimTool::isAlive(const QString& name) const {
     std::unique_lock<std::mutex> lock(mutex);
     const PortState* p = findPort(name);
-    return p && (p->spec.kind != SimPortKind::Tool || plugged);
+    return p && (p->port.kind != SimPortKind::Tool || plugged);
 }
 
 bool SimTool::open(const QString& name) {
     std::unique_lock<std::mutex> lock(mutex);
     PortState* p = findPort(name);
-    if (!p || p->spec.kind == SimPortKind::Unopenable || (p->spec.kind == SimPortKind::Tool && !plugged))
+    if (!p || p->port.kind == SimPortKind::Unopenable || (p->port.kind == SimPortKind::Tool && !plugged))
         return false;
     p->open = true;
     p->input.clear();
@@ -297,12 +297,12 @@ void SimTool::close(const QString& name) {
 bool SimTool::write(const QString& name, const QByteArray& bytes) {
     std::unique_lock<std::mutex> lock(mutex);
     PortState* p = findPort(name);
-    if (!p || (p->spec.kind == SimPortKind::Tool && !plugged))
+    if (!p || (p->port.kind == SimPortKind::Tool && !plugged))
         return false;
     const qint64 start = qMax(nowUs(), lineFreeUs);
     lineFreeUs = start + bytes.size() * byteUs();
     const qint64 arrived = lineFreeUs;
-    switch (p->spec.kind) {
+    switch (p->port.kind) {
     case SimPortKind::Tool:
         p->rx += bytes;
         parseToolInput(*p, arrived);
@@ -359,7 +359,7 @@ void SimTool::waitForInput(const QString& name, int ms) {
     const qint64 deadline = nowUs() + qint64(ms) * 1000;
     for (;;) {
         const PortState* p = findPort(name);
-        if (!p || (p->spec.kind == SimPortKind::Tool && !plugged))
+        if (!p || (p->port.kind == SimPortKind::Tool && !plugged))
             return;
         const qint64 now = nowUs();
         if (!p->input.isEmpty() && p->input.first().dueUs <= now)
@@ -382,7 +382,7 @@ void SimTool::parseToolInput(PortState& p, qint64 arrivedUs) {
             const QByteArray block = p.rx.left(expectBlock);
             p.rx.remove(0, expectBlock);
             expectBlock = 0;
-            record(p.spec.name, true, block);
+            record(p.port.name, true, block);
             schedule(p, block, finishBlock(block), arrivedUs + qint64(blockMs) * 1000);
             continue;
         }
@@ -403,7 +403,7 @@ void SimTool::parseToolInput(PortState& p, qint64 arrivedUs) {
             return;
         const QByteArray frame = p.rx.left(length);
         p.rx.remove(0, length);
-        record(p.spec.name, true, frame);
+        record(p.port.name, true, frame);
         if (checksum(frame) != quint8(frame.at(length - 1)))
             continue; // a damaged frame is not answered
         int deviceMs = 0;
@@ -460,7 +460,7 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
     } else {
         p.input.append({due, bytes});
     }
-    record(p.spec.name, false, bytes);
+    record(p.port.name, false, bytes);
 }
 
 std::optional<QByteArray> SimTool::respond(const QByteArray& f, int& deviceMs) {

@@ -150,8 +150,8 @@ private:
         QByteArray bytes;
     };
     struct PortState {
-        explicit PortState(Port p) : spec(std::move(p)) {}
-        Port spec;
+        explicit PortState(Port p) : port(std::move(p)) {}
+        Port port;
         bool open = false;
         QList<Pending> input;
         QByteArray rx; // host bytes not yet parsed into a frame

@@ -3,6 +3,7 @@
 // other kinds, files that are not INI files and files that cannot be read.
 
 #include "profile.h"
+#include "profilesettings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,18 +22,6 @@ QString writeFile(const QTemporaryDir& dir, const QByteArray& content) {
     if (!file.open(QFile::WriteOnly) || file.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-// "widget=5" for a number, "widget='text'" for a text.
-QStringList describe(const QVector<ProfileSetting>& settings) {
-    QStringList out;
-    for (const ProfileSetting& s : settings) {
-        if (const int* n = std::get_if<int>(&s.value))
-            out << QStringLiteral("%1=%2").arg(s.widget).arg(*n);
-        else
-            out << QStringLiteral("%1='%2'").arg(s.widget, std::get<QString>(s.value));
-    }
-    return out;
 }
 
 } // namespace

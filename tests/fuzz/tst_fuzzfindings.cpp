@@ -8,6 +8,7 @@
 // GUI types.
 
 #include "profile.h"
+#include "profilesettings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,18 +16,6 @@
 Q_DECLARE_METATYPE(DriverModel)
 
 namespace {
-
-// "widget=5" for a number, "widget='text'" for a text.
-QStringList describe(const QVector<ProfileSetting>& settings) {
-    QStringList out;
-    for (const ProfileSetting& s : settings) {
-        if (const int* n = std::get_if<int>(&s.value))
-            out << QStringLiteral("%1=%2").arg(s.widget).arg(*n);
-        else
-            out << QStringLiteral("%1='%2'").arg(s.widget, std::get<QString>(s.value));
-    }
-    return out;
-}
 
 // A serialized QPolygon (type 71) whose point count reads as 0x42303029, written as QSettings
 // writes such bytes into a file, with escapes.
