@@ -13,20 +13,6 @@ using namespace frames;
 Q_DECLARE_METATYPE(SimFault)
 Q_DECLARE_METATYPE(ReadOutcome)
 
-namespace {
-const QString ScanStart = QStringLiteral("Start scan all connected ports.");
-const QString DetectPort = QStringLiteral("Start detect port: ttyUSB0");
-const QString NoTool = QStringLiteral("Can not find the tool.");
-const QString Start = QStringLiteral("Start check if the driver has been connected.");
-const QString FirstFailed = QStringLiteral("First reading failed. And wait 3s to try again.");
-const QString TryAgain = QStringLiteral("Try reading again.");
-const QString NotNormal = QStringLiteral("All drivers are not in normal mode.");
-const QString CheckUpdating = QStringLiteral("Start to check if the driver is in updating mode.");
-const QString InUpdateMode = QStringLiteral("The driver is in update mode.");
-const QStringList Manual{QStringLiteral("Can not check the driver type."),
-                         QStringLiteral("Please choose the driver manually.")};
-} // namespace
-
 class TestDetectionFaults : public QObject {
     Q_OBJECT
 private slots:
@@ -55,7 +41,7 @@ void TestDetectionFaults::toolCheck_data() {
             log << "Port: ttyUSB0 response error." << NoTool;
             break;
         default: // the tool's answer is the lone byte 1, which neither cuts
-            log << "Port: ttyUSB0 has been detected successfully" << ToolFound;
+            log << PortFound << ToolFound;
             found = true;
         }
         QTest::newRow(f.name) << f.fault << log << found;
@@ -86,11 +72,11 @@ void TestDetectionFaults::toolCheck() {
         // Out and in again: the next scan finds it.
         p.tool.setToolPlugged(false);
         QTRY_COMPARE(logMessages(p.dialog()),
-                     (QStringList{"Port: ttyUSB0 has been removed.", ScanStart, NoTool}));
+                     (QStringList{PortRemoved, ScanStart, NoTool}));
         p.tool.setToolPlugged(true);
         QTRY_COMPARE(logMessages(p.dialog()),
-                     (QStringList{"Port: ttyUSB0 has been removed.", ScanStart, DetectPort,
-                                  "Port: ttyUSB0 has been detected successfully", ToolFound}));
+                     (QStringList{PortRemoved, ScanStart, DetectPort,
+                                  PortFound, ToolFound}));
         QVERIFY(p.ui().ButtonDriverType->isEnabled());
     }
     detect(p);

@@ -18,10 +18,6 @@
 using namespace frames;
 
 namespace {
-const QString Removed = QStringLiteral("Port: ttyUSB0 has been removed.");
-const QString ScanStart = QStringLiteral("Start scan all connected ports.");
-const QString NoTool = QStringLiteral("Can not find the tool.");
-const QString Found = QStringLiteral("Port: ttyUSB0 has been detected successfully");
 
 std::function<bool(const QByteArray&)> is(const QByteArray& frame) {
     return [frame](const QByteArray& f) { return f == frame; };
@@ -45,7 +41,7 @@ struct Scene {
         pluggedBack = QTest::qWaitFor(
             [this] {
                 return logMessages(p.dialog()) ==
-                       QStringList{Removed, ScanStart, "Start detect port: ttyUSB0", Found, ToolFound};
+                       QStringList{PortRemoved, ScanStart, DetectPort, PortFound, ToolFound};
             },
             10000);
     }
@@ -55,7 +51,7 @@ struct Scene {
         return QTest::qWaitFor(
             [this] {
                 return p.dialog().isVisible() &&
-                       logMessages(p.dialog()) == QStringList{Removed, ScanStart, NoTool};
+                       logMessages(p.dialog()) == QStringList{PortRemoved, ScanStart, NoTool};
             },
             10000);
     }

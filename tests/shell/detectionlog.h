@@ -62,4 +62,18 @@ struct SimProgram {
     int endsOfRun = 0;
 };
 
+// The detection log's texts that several tests expect, for the tool on ttyUSB0.
 inline const QString ToolFound = QStringLiteral("Please detect the driver state firstly.");
+inline const QString ScanStart = QStringLiteral("Start scan all connected ports.");
+inline const QString DetectPort = QStringLiteral("Start detect port: ttyUSB0");
+inline const QString PortFound = QStringLiteral("Port: ttyUSB0 has been detected successfully");
+inline const QString PortRemoved = QStringLiteral("Port: ttyUSB0 has been removed.");
+inline const QString NoTool = QStringLiteral("Can not find the tool.");
+inline const QString Start = QStringLiteral("Start check if the driver has been connected.");
+inline const QString FirstFailed = QStringLiteral("First reading failed. And wait 3s to try again.");
+inline const QString TryAgain = QStringLiteral("Try reading again.");
+inline const QString NotNormal = QStringLiteral("All drivers are not in normal mode.");
+inline const QString CheckUpdating = QStringLiteral("Start to check if the driver is in updating mode.");
+inline const QString InUpdateMode = QStringLiteral("The driver is in update mode.");
+inline const QStringList Manual{QStringLiteral("Can not check the driver type."),
+                                QStringLiteral("Please choose the driver manually.")};

@@ -7,11 +7,6 @@
 using namespace frames;
 
 namespace {
-const QString Start = QStringLiteral("Start check if the driver has been connected.");
-const QString FirstFailed = QStringLiteral("First reading failed. And wait 3s to try again.");
-const QString TryAgain = QStringLiteral("Try reading again.");
-const QString NotNormal = QStringLiteral("All drivers are not in normal mode.");
-const QString CheckUpdating = QStringLiteral("Start to check if the driver is in updating mode.");
 
 bool isProductRead(const QByteArray& f) {
     return f == CMDReadProductIndex();
