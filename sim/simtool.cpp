@@ -23,6 +23,26 @@ bool stepped(quint8 param) {
 }
 } // namespace
 
+const char* simFaultName(SimFault fault) {
+    switch (fault) {
+    case SimFault::Silent:
+        return "silent";
+    case SimFault::WrongFirstByte:
+        return "wrong first byte";
+    case SimFault::Late:
+        return "late";
+    case SimFault::Split:
+        return "split";
+    case SimFault::Garbage:
+        return "garbage";
+    case SimFault::Short:
+        return "short";
+    case SimFault::Unplug:
+        return "unplug";
+    }
+    return "?";
+}
+
 int simParamWidth(quint8 param) {
     switch (param) {
     case ParamDmxAddress:
@@ -97,17 +117,22 @@ void SimTool::setPorts(const QList<Port>& list) {
 
 void SimTool::setToolPlugged(bool on) {
     std::unique_lock<std::mutex> lock(mutex);
-    plugged = on;
-    if (!on) {
-        for (PortState& p : ports)
-            if (p.port.kind == SimPortKind::Tool) {
-                p.open = false;
-                p.input.clear();
-                p.rx.clear();
-            }
-        expectBlock = 0;
-    }
+    if (on)
+        plugged = true;
+    else
+        unplugLocked();
     inputArrived.notify_all();
+}
+
+void SimTool::unplugLocked() {
+    plugged = false;
+    for (PortState& p : ports)
+        if (p.port.kind == SimPortKind::Tool) {
+            p.open = false;
+            p.input.clear();
+            p.rx.clear();
+        }
+    expectBlock = 0; // a tool plugged in again parses frames afresh
 }
 
 bool SimTool::toolPlugged() const {
@@ -422,7 +447,7 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
     faults.erase(std::remove_if(faults.begin(), faults.end(), [](const FaultRule& r) { return r.remaining == 0; }),
                  faults.end());
     for (FaultRule& rule : faults) {
-        if (rule.remaining == 0 || (rule.match && !rule.match(frame)))
+        if (rule.match && !rule.match(frame))
             continue;
         if (rule.remaining > 0)
             --rule.remaining;
@@ -430,11 +455,7 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
         case SimFault::Silent:
             return;
         case SimFault::Unplug:
-            plugged = false;
-            p.open = false;
-            p.input.clear();
-            p.rx.clear();
-            expectBlock = 0; // as setToolPlugged(false): a tool plugged in again parses frames afresh
+            unplugLocked();
             return;
         case SimFault::WrongFirstByte:
             bytes[0] = '\0';

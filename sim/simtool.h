@@ -41,6 +41,9 @@ enum class SimFault {
     Unplug,         // the tool is pulled out on this frame: no answer, its port leaves the list
 };
 
+// The fault's name as logs and test rows print it ("wrong first byte").
+const char* simFaultName(SimFault fault);
+
 // The answer width of a parameter read: 1, 2 or 4 value bytes.
 int simParamWidth(quint8 param);
 
@@ -172,6 +175,8 @@ private:
     std::optional<QByteArray> respondParameter(const QByteArray& f);
     std::optional<QByteArray> respondBootloader(const QByteArray& f, int& deviceMs);
     std::optional<QByteArray> finishBlock(const QByteArray& block);
+    // The tool pulled out; the mutex is held.
+    void unplugLocked();
     void schedule(PortState& p, const QByteArray& frame, std::optional<QByteArray> answer, qint64 readyUs);
     qint64 byteUs() const;
 

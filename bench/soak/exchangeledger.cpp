@@ -25,13 +25,13 @@ bool ExchangeLedger::Track::is(std::initializer_list<int> order) const {
     return true;
 }
 
-bool ExchangeLedger::Track::ended() const {
-    return is({OPStateAcked}) || is({OPStateRetryPending, OPStateRetrying, OPStateAcked}) ||
-           is({OPStateRetryPending, OPStateRetrying, OPStateFailed});
-}
-
-bool ExchangeLedger::Track::underWay() const {
-    return is({}) || is({OPStateRetryPending}) || is({OPStateRetryPending, OPStateRetrying});
+ExchangeLedger::Track::Kind ExchangeLedger::Track::kind() const {
+    if (is({OPStateAcked})) return Acked;
+    if (is({OPStateRetryPending, OPStateRetrying, OPStateAcked})) return RetriedAcked;
+    if (is({OPStateRetryPending, OPStateRetrying, OPStateFailed})) return Failed;
+    // On its way to one of the three orders.
+    if (is({}) || is({OPStateRetryPending}) || is({OPStateRetryPending, OPStateRetrying})) return UnderWay;
+    return WrongOrder;
 }
 
 ExchangeLedger::Summary ExchangeLedger::summary(ExchangeId last) const {
@@ -39,18 +39,17 @@ ExchangeLedger::Summary ExchangeLedger::summary(ExchangeId last) const {
     s.unknown = outside;
     for (size_t i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
-        if (i >= last)
+        if (i >= last) {
             s.unknown += t.count; // reported, but never started
-        else if (t.is({OPStateAcked}))
-            ++s.acked;
-        else if (t.is({OPStateRetryPending, OPStateRetrying, OPStateAcked}))
-            ++s.retriedAcked;
-        else if (t.is({OPStateRetryPending, OPStateRetrying, OPStateFailed}))
-            ++s.failed;
-        else if (t.underWay())
-            ++s.unfinished;
-        else
-            ++s.wrongOrder;
+            continue;
+        }
+        switch (t.kind()) {
+        case Track::Acked: ++s.acked; break;
+        case Track::RetriedAcked: ++s.retriedAcked; break;
+        case Track::Failed: ++s.failed; break;
+        case Track::UnderWay: ++s.unfinished; break;
+        case Track::WrongOrder: ++s.wrongOrder; break;
+        }
     }
     return s;
 }
@@ -59,7 +58,7 @@ QStringList ExchangeLedger::wrongOrders(ExchangeId last, int count) const {
     QStringList out;
     for (size_t i = 0; i < tracks.size() && i < last && out.size() < count; ++i) {
         const Track& t = tracks[i];
-        if (t.ended() || t.underWay()) continue;
+        if (t.kind() != Track::WrongOrder) continue;
         QStringList states;
         for (int k = 0; k < qMin<int>(t.count, 4); ++k)
             states << QString::number(t.states[k]);

@@ -37,9 +37,9 @@ private:
         quint8 states[4] = {};
         quint8 count = 0; // may exceed 4: only the first four states are kept
 
+        enum Kind { Acked, RetriedAcked, Failed, UnderWay, WrongOrder };
         bool is(std::initializer_list<int> order) const;
-        bool ended() const;    // in one of the three orders
-        bool underWay() const; // on its way to one of them
+        Kind kind() const;
     };
     std::vector<Track> tracks;
     int finalCount = 0;

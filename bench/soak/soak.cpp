@@ -43,8 +43,6 @@ const QString ToolPort = QStringLiteral("ttyUSB0");
 
 const SimFault FaultKinds[] = {SimFault::Silent,  SimFault::WrongFirstByte, SimFault::Late,  SimFault::Split,
                                SimFault::Garbage, SimFault::Short,          SimFault::Unplug};
-const char* const FaultNames[] = {"silent", "wrong first byte", "late", "split", "garbage", "short",
-                                  "unplug"};
 constexpr int FaultKindCount = int(sizeof FaultKinds / sizeof FaultKinds[0]);
 
 // One read or write the lanes send, with what makes its answer usable.
@@ -203,7 +201,7 @@ void Soak::finish() {
                 seconds, Lanes, stepsSent);
     std::printf("faults injected:");
     for (int k = 0; k < FaultKindCount; ++k)
-        std::printf(" %s %d%s", FaultNames[k], faults[k], k + 1 < FaultKindCount ? "," : "\n");
+        std::printf(" %s %d%s", simFaultName(FaultKinds[k]), faults[k], k + 1 < FaultKindCount ? "," : "\n");
     std::printf("tool re-plugged after an unplug: %d times\n", replugs);
     std::printf("final states: 3 alone %d, 1-2-3 %d, 1-2-4 %d; unfinished %d, wrong order %d, unknown %d\n",
                 s.acked, s.retriedAcked, s.failed, s.unfinished, s.wrongOrder, s.unknown);

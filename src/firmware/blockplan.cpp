@@ -1,4 +1,5 @@
 #include "blockplan.h"
+#include "levels.h"
 
 int flashBlockCount(int imageLength) {
     return (imageLength + FlashBlockSize - 1) / FlashBlockSize;
@@ -16,8 +17,5 @@ quint16 flashBlockSum(const QByteArray& block) {
 }
 
 int flashBlockProgress(int n, int count) {
-    const int numerator = (n + 1) * 98;
-    const int quotient = numerator / count, twiceRest = 2 * (numerator % count);
-    if (twiceRest > count || (twiceRest == count && quotient % 2 == 1)) return quotient + 1;
-    return quotient;
+    return roundHalfEven((n + 1) * 98, count);
 }

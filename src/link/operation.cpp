@@ -10,6 +10,12 @@ Operation::Operation(SerialPort& link, QString& tag, QVector<Step> steps, QObjec
     connect(&link, &SerialPort::SigExchangeState, this, &Operation::onState);
 }
 
+Operation::~Operation() {
+    // Destroyed with its owner while a step is in flight: that step's retry is not written either.
+    if (exchange)
+        link.abandonExchange(exchange);
+}
+
 void Operation::start(int first, int pauseMs) {
     running = true;
     proceed(Next::step(first, pauseMs));

@@ -43,6 +43,7 @@ public:
     // `tag` is the owner's record of the step in flight (its CMDType); it must outlive the
     // operation.
     Operation(SerialPort& link, QString& tag, QVector<Step> steps, QObject* parent);
+    ~Operation() override;
 
     // Sends step `first` after `pauseMs`.
     void start(int first = 0, int pauseMs = 0);

@@ -19,11 +19,13 @@ Timing faultTiming() {
 }
 
 const QVector<ReadFault>& readFaults() {
-    static const QVector<ReadFault> faults{
-        {"silent", SimFault::Silent},   {"wrong first byte", SimFault::WrongFirstByte},
-        {"late", SimFault::Late},       {"split", SimFault::Split},
-        {"garbage", SimFault::Garbage}, {"short", SimFault::Short},
-    };
+    static const QVector<ReadFault> faults = [] {
+        QVector<ReadFault> all;
+        for (SimFault f : {SimFault::Silent, SimFault::WrongFirstByte, SimFault::Late, SimFault::Split,
+                           SimFault::Garbage, SimFault::Short})
+            all.append({simFaultName(f), f});
+        return all;
+    }();
     return faults;
 }
 
