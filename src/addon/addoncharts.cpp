@@ -12,7 +12,6 @@
 using namespace QtCharts;
 
 namespace {
-constexpr int MinutesPerDay = 24 * 60;
 const QDate ReferenceDay(1970, 1, 1);
 
 // Local wall-clock time `minutes` after midnight starting the reference day, in milliseconds
@@ -25,10 +24,6 @@ qreal wallClockMs(int minutes) {
 
 int windowLeftMinutes(int modeIndex) {
     return modeIndex == StdMidnightCentric ? 12 * 60 : MinutesPerDay;
-}
-
-int minutesOf(const QTime& t) {
-    return t.hour() * 60 + t.minute();
 }
 
 QFont titleFont() {

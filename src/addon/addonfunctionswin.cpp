@@ -114,9 +114,8 @@ void AddonFunctionsWin::ToolDisconnected(bool state) {
 
 void AddonFunctionsWin::stopOperations() {
     closing = true;
-    for (const QPointer<Operation>& op : qAsConst(operations))
-        if (op) op->cancel();
-    operations.clear();
+    for (Operation* op : findChildren<Operation*>(QString(), Qt::FindDirectChildrenOnly))
+        op->cancel();
 }
 
 void AddonFunctionsWin::setStatus(const QString& text) {
@@ -173,8 +172,6 @@ void AddonFunctionsWin::run(Chain chain) {
     connect(op, &Operation::finished, this, [succeeded, done = chain.succeeded] {
         if (*succeeded) done();
     });
-    operations.removeAll(QPointer<Operation>());
-    operations << op;
     op->start(0, chain.pauseBeforeFirst ? pause : 0);
 }
 

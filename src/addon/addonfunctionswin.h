@@ -135,7 +135,5 @@ private:
     std::array<QSpinBox*, 5> stdPercent{};
     std::array<QSpinBox*, 5> stdFade{};
     QVector<QWidget*> readButtons;
-
-    QVector<QPointer<Operation>> operations;
     bool closing = false;
 };

@@ -136,9 +136,6 @@ void AddonFunctionsWin::slot_ReadSTDMode() {
 }
 
 void AddonFunctionsWin::slot_WriteSTDPara() {
-    setStatus(QStringLiteral("Writing STD parameters..."));
-    SetSTDParaState(false);
-
     // The values as they stand when the write starts; the times snap to the 6-minute grid
     // in the boxes, so that the user sees what the driver keeps.
     const int mode = stdModeIndex();

@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 
 namespace {
-constexpr int MinutesPerDay = 24 * 60;
 constexpr int MidnightShiftLimit = 120;
 } // namespace
 
@@ -49,12 +48,16 @@ int stdModeIndexOf(int driverMode) {
     }
 }
 
+int minutesOf(const QTime& t) {
+    return t.hour() * 60 + t.minute();
+}
+
 int stdBaseMinutes(int modeIndex) {
     return modeIndex == StdMidnightCentric ? 12 * 60 : 0;
 }
 
 int stdTimeToByte(const QTime& time, int modeIndex) {
-    int minutes = time.hour() * 60 + time.minute() - stdBaseMinutes(modeIndex);
+    int minutes = minutesOf(time) - stdBaseMinutes(modeIndex);
     if (minutes < 0) minutes += MinutesPerDay;
     return roundHalfEven(minutes, StdUnitMinutes);
 }

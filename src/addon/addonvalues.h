@@ -40,6 +40,10 @@ int stdDriverMode(int modeIndex);
 // The mode entry for a mode the driver reports while its switch is on (unknown modes: fixed timer).
 int stdModeIndexOf(int driverMode);
 
+constexpr int MinutesPerDay = 24 * 60;
+// Minutes past midnight of a time of day, seconds dropped.
+int minutesOf(const QTime& t);
+
 // The schedule's times count in 6-minute units from a base: midnight, or noon of the day
 // before for the midnight centric timer.
 int stdBaseMinutes(int modeIndex);
