@@ -64,23 +64,28 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
 
     const Timing t = timing();
-    const int exchanges = 9, pauses = 6; // the pause before step 1 and after steps 1 to 5
+    const int pauses = 6; // the pause before step 1 and after steps 1 to 5
+    // The floor the mandated delays give: each exchange's report delay, the step pauses, and the
+    // polls the link had to wait for answers.
+    const auto floorOf = [&](const Run& r) {
+        return double(r.exchanges * t.reportDelayMs + pauses * t.stepPauseMs + r.polls * t.pollMs);
+    };
     std::printf("three-channel start-up read, real timing, instantly answering tool\n");
-    std::vector<double> totals;
+    std::vector<Run> all;
     for (int i = 0; i < runs; ++i) {
         const Run r = runOnce();
-        const double floorMs = exchanges * t.reportDelayMs + pauses * t.stepPauseMs + r.polls * t.pollMs;
+        const double floorMs = floorOf(r);
         std::printf("run %d: %.1f ms  (%d exchanges, %d polls; floor %.0f ms, over it %.1f ms = %.2f %%)\n",
                     i + 1, r.totalMs, r.exchanges, r.polls, floorMs, r.totalMs - floorMs,
                     100.0 * (r.totalMs - floorMs) / floorMs);
-        totals.push_back(r.totalMs);
+        all.push_back(r);
     }
-    std::sort(totals.begin(), totals.end());
-    const double median = totals[totals.size() / 2];
-    const double floorMs = exchanges * t.reportDelayMs + pauses * t.stepPauseMs;
-    std::printf("median %.1f ms; floor %d x %d ms report delay + %d x %d ms step pause = %.0f ms; "
-                "median is %.2f %% above it (target: within 5 %%)\n",
-                median, exchanges, t.reportDelayMs, pauses, t.stepPauseMs, floorMs,
-                100.0 * (median - floorMs) / floorMs);
+    std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.totalMs < b.totalMs; });
+    const Run& median = all[all.size() / 2];
+    const double floorMs = floorOf(median);
+    std::printf("median run %.1f ms; its floor %d x %d ms report delay + %d x %d ms step pause + %d x %d ms "
+                "poll = %.0f ms; %.2f %% above it (target: within 5 %%)\n",
+                median.totalMs, median.exchanges, t.reportDelayMs, pauses, t.stepPauseMs, median.polls, t.pollMs,
+                floorMs, 100.0 * (median.totalMs - floorMs) / floorMs);
     return 0;
 }

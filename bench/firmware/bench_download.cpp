@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     QByteArray programInfo(2048, '\xFF');
     for (int i = 0; i < 4; ++i)
         programInfo[72 + i] = char((ImageSize >> (8 * i)) & 0xFF);
+    if (storedImageSize(programInfo, FlashKind::Application) != quint32(ImageSize)) {
+        std::fprintf(stderr, "the program information block does not record the image size\n");
+        return 1;
+    }
     const QVector<DownloadExchange> information =
         firmwareInformation(programInfo, FlashKind::Application, true);
 
@@ -49,7 +53,7 @@ int main(int argc, char** argv) {
     double pausesMs = t.eraseLeadMs, wireTotalMs = wireMs(frames::CMDEraseFlash().size() + AnswerBytes);
     for (int n = 0; n < count; ++n) {
         const int length = flashBlock(image, n).size();
-        const double wire = wireMs(9 + AnswerBytes + length + AnswerBytes);
+        const double wire = wireMs(frames::CMDDownlaodInfo(0, 0).size() + AnswerBytes + length + AnswerBytes);
         floorMs += 2 * t.blockPauseMs + wire + BlockMs;
         pausesMs += 2 * t.blockPauseMs;
         wireTotalMs += wire;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelcodes.h"
+
 #include <QString>
 #include <QTime>
 #include <QVector>
@@ -8,12 +10,6 @@
 // The values of the add-on functions as the dialog shows them and as the driver keeps them,
 // and the conversions between the two. Pure functions: no widget, no link.
 
-// The model code the opening window hands to the dialog.
-namespace guitype {
-constexpr int ThreeChannel = 166;
-constexpr int TwoChannel = 6029;
-constexpr int SingleChannel = 170;
-} // namespace guitype
 
 // --- Operating-time counters ---
 

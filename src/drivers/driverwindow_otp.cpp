@@ -90,13 +90,13 @@ std::optional<int> DriverWindow::afterSupportCheck(const QVector<OtpPlan::Step>&
                                                    const QByteArray& answer, bool write) {
     bool takesType = true;
     if (plan.at(step).kind == OtpPlan::ProductIndex) {
-        const std::optional<int> low = ack::byteAt(answer, 2);
-        if (!low) return std::nullopt;
-        if (productNeedsVersionCheck(*low)) return indexOf(plan, OtpPlan::FirmwareVersion);
+        const std::optional<bool> check = answerNeedsVersionCheck(answer);
+        if (!check) return std::nullopt;
+        if (*check) return indexOf(plan, OtpPlan::FirmwareVersion);
     } else {
-        const std::optional<int> version = ack::u8(answer);
-        if (!version) return std::nullopt;
-        takesType = versionTakesNtcType(*version);
+        const std::optional<bool> takes = answerTakesNtcType(answer);
+        if (!takes) return std::nullopt;
+        takesType = *takes;
     }
     if (write) {
         if (!takesType) w.cbNTCType->setCurrentIndex(0); // "33K", the type such a driver has

@@ -1,11 +1,11 @@
 #include "main166.h"
 
-#include "ack.h"
 #include "frames.h"
+#include "modelcodes.h"
 #include "ui_mainwindow166_ui.h"
 
 MainWin166::MainWin166(SerialPort& serialport, bool state, int commway, QWidget* parent)
-    : MultiChannelWindow(serialport, {166, 166}, parent)
+    : MultiChannelWindow(serialport, {guitype::ThreeChannel, guitype::ThreeChannel}, parent)
     , ui(std::make_unique<Form166::Ui::MainWindow>()) {
     ui->setupUi(this);
     begin(formWidgets(*ui), channelFormWidgets(*ui),
@@ -41,16 +41,16 @@ QVector<ReadStep> MainWin166::initialReadSteps() {
         // type read is left out.
         ReadStep(QStringLiteral("CMDNTCPI"), frames::CMDReadProductIndex(), 10)
             .branches([](const QByteArray& answer) -> std::optional<int> {
-                const std::optional<int> low = ack::byteAt(answer, 2);
-                if (!low) return std::nullopt;
-                return productNeedsVersionCheck(*low) ? FirmwareVersion : NtcType;
+                const std::optional<bool> check = answerNeedsVersionCheck(answer);
+                if (!check) return std::nullopt;
+                return *check ? FirmwareVersion : NtcType;
             })
             .onFailureGoTo(NtcType),
         ReadStep(QStringLiteral("CMDReadNTCVersion"), frames::CMDReadFwVersion(), 10)
             .branches([](const QByteArray& answer) -> std::optional<int> {
-                const std::optional<int> version = ack::u8(answer);
-                if (!version) return std::nullopt;
-                return versionTakesNtcType(*version) ? NtcType : Otp;
+                const std::optional<bool> takes = answerTakesNtcType(answer);
+                if (!takes) return std::nullopt;
+                return *takes ? NtcType : Otp;
             }),
         ntcTypeStep(),
         otpStep(),

@@ -3,12 +3,13 @@
 #include "ack.h"
 #include "entries.h"
 #include "frames.h"
+#include "modelcodes.h"
 #include "ui_mainwindow170.h"
 
 using namespace frames;
 
 MainWin170::MainWin170(SerialPort& serialport, bool state, int commway, QWidget* parent)
-    : DriverWindow(serialport, {170, 170}, parent)
+    : DriverWindow(serialport, {guitype::SingleChannel, guitype::SingleChannel}, parent)
     , ui(std::make_unique<Form170::Ui::MainWindow>()) {
     ui->setupUi(this);
     begin(formWidgets(*ui), parameterOperations(), state, commway);

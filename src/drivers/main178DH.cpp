@@ -1,9 +1,10 @@
 #include "main178DH.h"
 
+#include "modelcodes.h"
 #include "ui_mainwindow0x178D_ui.h"
 
 MainWin178DH::MainWin178DH(SerialPort& serialport, bool state, int commway, QWidget* parent)
-    : MultiChannelWindow(serialport, {6029, 170}, parent)
+    : MultiChannelWindow(serialport, {guitype::TwoChannel, guitype::SingleChannel}, parent)
     , ui(std::make_unique<Form178DH::Ui::MainWindow>()) {
     ui->setupUi(this);
     begin(formWidgets(*ui), channelFormWidgets(*ui), {{0, 2}, {{ui->checkBoxChannelMask2, 2, 4}}, {}}, state,

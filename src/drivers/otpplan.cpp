@@ -1,5 +1,7 @@
 #include "otpplan.h"
 
+#include "ack.h"
+
 namespace {
 const QString WriteFailed = QStringLiteral("Write OTP failed.");
 
@@ -61,4 +63,16 @@ bool productNeedsVersionCheck(int productIndexLow) {
 
 bool versionTakesNtcType(int firmwareVersion) {
     return firmwareVersion > 2;
+}
+
+std::optional<bool> answerNeedsVersionCheck(const QByteArray& productIndexAnswer) {
+    const std::optional<int> low = ack::byteAt(productIndexAnswer, 2);
+    if (!low) return std::nullopt;
+    return productNeedsVersionCheck(*low);
+}
+
+std::optional<bool> answerTakesNtcType(const QByteArray& firmwareVersionAnswer) {
+    const std::optional<int> version = ack::u8(firmwareVersionAnswer);
+    if (!version) return std::nullopt;
+    return versionTakesNtcType(*version);
 }

@@ -2,8 +2,10 @@
 
 #include "drivermodel.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 // The over-temperature protection sequences of a model window, as data: which steps its write
 // and its read take, in which order, with which tags, pauses and failure texts.
@@ -37,3 +39,7 @@ OtpPlan otpPlan(DriverModel model);
 // 166 take the NTC type only from firmware version 3 on; the others always take it.
 bool productNeedsVersionCheck(int productIndexLow);
 bool versionTakesNtcType(int firmwareVersion);
+// The same, read from the product index and firmware version answers; nothing when the answer
+// lacks the byte.
+std::optional<bool> answerNeedsVersionCheck(const QByteArray& productIndexAnswer);
+std::optional<bool> answerTakesNtcType(const QByteArray& firmwareVersionAnswer);

@@ -2,6 +2,7 @@
 
 #include "frames.h"
 #include "handover.h"
+#include "modelcodes.h"
 #include "prompts.h"
 #include "resources.h"
 #include "serialport.h"
@@ -55,9 +56,9 @@ void BLWin::SignalAndSlot() {
     connect(ui->cbBLType, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &BLWin::slot_ChooseUpdatedHexFile);
     connect(ui->btnFirmwareUpdate, &QPushButton::released, this, &BLWin::slot_FirmwareUpdate);
-    if (GUIType == 170)
+    if (GUIType == guitype::SingleChannel)
         connect(ui->btnChooseFile, &QPushButton::released, this, &BLWin::slot_ChooseHexFile);
-    else if (GUIType == 166)
+    else if (GUIType == guitype::ThreeChannel)
         connect(ui->btnChooseFile, &QPushButton::released, this, &BLWin::slot_ChooseHexFile166);
     connect(ui->btnExitBootloader, &QPushButton::released, this, &BLWin::slot_ExitFirmwareUpdate);
     connect(&CurrentSerial, &SerialPort::SigConnectedState, this, &BLWin::ToolDisconnected);
@@ -296,7 +297,8 @@ void BLWin::startDownload(FlashKind kind, const QByteArray& image) {
         tip(QStringLiteral("Please load hex file first."));
         return;
     }
-    // Short and bounded (two pauses and two waits of 50 ms at most), so made here as they are.
+    // Short and bounded (two waits of at most 50 ms for an answer, each followed by a 0.1 s
+    // pause), so made here as they are.
     for (int i = 0; i < 2; ++i) {
         CurrentSerial.SerialWriteWithoutRetry(frames::CMDEnterBL(), EnterBLWait);
         QThread::msleep(ulong(timing().enterBlPauseMs));
@@ -310,7 +312,7 @@ void BLWin::startDownload(FlashKind kind, const QByteArray& image) {
     ui->btnFirmwareUpdate->setText(QStringLiteral("Updating"));
     delete ThreadUpdate; // the download before has ended
     ThreadUpdate = new ThreadDownLoadFlash(CurrentSerial, image,
-                                           firmwareInformation(ProgramInfo, kind, GUIType == 170), this);
+                                           firmwareInformation(ProgramInfo, kind, GUIType == guitype::SingleChannel), this);
     connect(ThreadUpdate, &ThreadDownLoadFlash::sigUpdateProcess, this, &BLWin::FirmwareUpdateProcess);
     connect(ThreadUpdate, &ThreadDownLoadFlash::sigUpdateState, this, &BLWin::FirmwareUpdateResult);
     downloading = true;
