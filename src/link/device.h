@@ -26,6 +26,10 @@ public:
     // Waits at most `ms` for input to arrive; returns at once when some is there.
     virtual void waitForInput(int ms) = 0;
     virtual bool write(const QByteArray& bytes) = 0;
+
+    // Called in the link thread when the device closed itself between calls (it failed while
+    // no call was under way), so that the link's record of the port stays true.
+    std::function<void()> closedByItself;
 };
 
 // Lists the serial ports of the system by device name, in the system's order.

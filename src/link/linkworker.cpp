@@ -21,7 +21,11 @@ LinkWorker::LinkWorker(std::function<std::unique_ptr<SerialDevice>()> makeDevice
 
 LinkWorker::~LinkWorker() = default;
 
-void LinkWorker::createDevice() { device = makeDevice(); }
+void LinkWorker::createDevice() {
+    device = makeDevice();
+    if (device)
+        device->closedByItself = [this] { publishStatus(); };
+}
 
 void LinkWorker::destroyDevice() {
     if (device)

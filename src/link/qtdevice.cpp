@@ -13,7 +13,12 @@ QtSerialDevice::QtSerialDevice() {
         if (e != QSerialPort::ReadError && e != QSerialPort::WriteError && e != QSerialPort::ResourceError)
             return;
         if (!failed)
-            QMetaObject::invokeMethod(&port, [this] { closeIfFailed(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &port,
+                [this] {
+                    if (closeIfFailed() && closedByItself) closedByItself();
+                },
+                Qt::QueuedConnection);
         failed = true;
     });
 }

@@ -150,6 +150,8 @@ void TestEndToEnd::vanishedDeviceStopsAtOnce() {
     const qint64 spent = cpuMs() - before;
     QVERIFY2(spent < 100,
              qPrintable(QStringLiteral("%1 ms of CPU in 300 ms after the device vanished").arg(spent)));
+    // The port closed itself, and the link says so before anything else is sent.
+    QTRY_VERIFY(!link.isPortOpen());
 
     QSignalSpy states(&link, &SerialPort::SigOPState);
     link.SerialWrite(CMDReadProductIndex(), 10);
