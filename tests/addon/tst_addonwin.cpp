@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QtTest>
 
 using namespace frames;
@@ -231,22 +232,35 @@ void TestAddonWin::broadcastKeepsReadButtonsDisabled_data() {
     QTest::addColumn<QString>("write");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<QString>("endText");
-    QTest::newRow("CLO write") << "btnWriteCLO" << false << "Write CLO info successfully.";
-    QTest::newRow("CLO write failed") << "btnWriteCLO" << true << "Write CLO info failed.";
+    // The first frame of the write from the fields the dialog opens with, as addressed mode
+    // sends it: the time of point 1 (0 h), the counter of channel 1 cleared, the switch off
+    // (mode "Disable"), the time of step 1 (2:00).
+    QTest::addColumn<QByteArray>("firstFrame");
+    const QByteArray cloTime = bytes({250, 8, 21, 23, 0, 0, 0, 46});
+    const QByteArray counter = bytes({250, 10, 21, 25, 0, 0, 0, 0, 0, 50});
+    const QByteArray stdSwitch = bytes({250, 7, 21, 26, 0, 0, 48});
+    const QByteArray stdTime = AddonRig::frame({250, 8, 21, 27, 0, 0, 20});
+    QTest::newRow("CLO write") << "btnWriteCLO" << false << "Write CLO info successfully." << cloTime;
+    QTest::newRow("CLO write failed") << "btnWriteCLO" << true << "Write CLO info failed." << cloTime;
     QTest::newRow("counter clear") << "btnWriteCLOCurrentTime" << false
-                                   << "Write CLO current time successfully.";
+                                   << "Write CLO current time successfully." << counter;
     QTest::newRow("counter clear failed")
-        << "btnWriteCLOCurrentTime" << true << "Write CLO current time failed.";
-    QTest::newRow("STD mode write") << "btnWriteSTDMode" << false << "Write STD mode successfully.";
-    QTest::newRow("STD mode write failed") << "btnWriteSTDMode" << true << "Write STD mode failed.";
-    QTest::newRow("STD schedule write") << "btnWriteSTD" << false << "Write STD parameters successfully.";
-    QTest::newRow("STD schedule write failed") << "btnWriteSTD" << true << "Write STD parameters failed.";
+        << "btnWriteCLOCurrentTime" << true << "Write CLO current time failed." << counter;
+    QTest::newRow("STD mode write") << "btnWriteSTDMode" << false << "Write STD mode successfully."
+                                    << stdSwitch;
+    QTest::newRow("STD mode write failed") << "btnWriteSTDMode" << true << "Write STD mode failed."
+                                           << stdSwitch;
+    QTest::newRow("STD schedule write") << "btnWriteSTD" << false << "Write STD parameters successfully."
+                                        << stdTime;
+    QTest::newRow("STD schedule write failed") << "btnWriteSTD" << true << "Write STD parameters failed."
+                                               << stdTime;
 }
 
 void TestAddonWin::broadcastKeepsReadButtonsDisabled() {
     QFETCH(QString, write);
     QFETCH(bool, fails);
     QFETCH(QString, endText);
+    QFETCH(QByteArray, firstFrame);
     AddonRig rig(SimModel::TX3, 166, 1);
     const char* reads[] = {"btnReadCLO", "btnReadCLOCurrentTime_2", "btnReadSTDMode", "btnReadSTD"};
     for (const char* r : reads)
@@ -259,6 +273,7 @@ void TestAddonWin::broadcastKeepsReadButtonsDisabled() {
         QVERIFY2(!rig.enabled(r), r);
     // Writes are sent as in addressed mode.
     QVERIFY(!rig.frames().isEmpty());
+    QCOMPARE(rig.frames().first(), firstFrame);
 }
 
 void TestAddonWin::toolLossCloses() {
@@ -430,15 +445,30 @@ void TestAddonWin::stepsArePaused() {
     QFETCH(bool, pauseBeforeFirst);
     QFETCH(bool, pauseAfterLast);
     AddonRig rig;
+    // A step pause well above the lateness of the poll below and of a loaded machine's timers,
+    // so that a missing pause cannot pass for one.
+    Timing t = timing();
+    t.stepPauseMs = 100;
+    setTiming(t);
     rig.tool.setParam(ParamStdSwitch, 0, 0, 1);
     rig.w<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("STD") ? 1 : 0);
     const qint64 pauseUs = qint64(timing().stepPauseMs) * 1000;
     const qint64 reportUs = qint64(timing().reportDelayMs) * 1000;
 
+    // The moment the status line first shows the end, looked at every millisecond. A poll can
+    // only see it late, by far less than the step pause unless the machine stalls that long.
+    qint64 doneUs = -1;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (doneUs < 0 && rig.status() == done) doneUs = rig.tool.nowUs();
+    });
+    poll.start(1);
     const qint64 clickedUs = rig.tool.nowUs();
     rig.click(qPrintable(button));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), done, OperationTimeoutMs);
-    const qint64 doneUs = rig.tool.nowUs();
+    QTRY_VERIFY_WITH_TIMEOUT(doneUs >= 0, OperationTimeoutMs);
+    poll.stop();
+    QCOMPARE(rig.status(), done);
 
     QList<SimRecord> sent, answers;
     for (const SimRecord& r : rig.tool.records())

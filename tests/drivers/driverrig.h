@@ -5,6 +5,7 @@
 #include "serialport.h"
 #include "simtool.h"
 #include "testsupport.h"
+#include "timing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +74,13 @@ private:
     Rig& rig;
     std::function<bool()> invariant;
 };
+
+// How long a check that nothing was sent waits at the timing in force: one report delay and a
+// wait of ten polls. A write that had been started would have reached the tool by then.
+inline int nothingSentWaitMs() {
+    const Timing t = timing();
+    return t.reportDelayMs + 10 * t.pollMs;
+}
 
 // The model's name in test rows.
 const char* modelName(SimModel model);

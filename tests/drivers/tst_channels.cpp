@@ -126,6 +126,12 @@ void TestChannels::confirmations() {
         QCOMPARE(target->isChecked(), !was);
         QVERIFY(target->isEnabled()); // the box stays usable while its write is in flight
     }
+    if (frame.isEmpty()) {
+        // Nothing goes out however long one waits, and the status line is not touched.
+        Watch watch(rig);
+        QTest::qWait(nothingSentWaitMs());
+        QCOMPARE(watch.statuses(), QStringList{status});
+    }
     QTRY_COMPARE(rig.status(), status);
     QCOMPARE(target->isChecked(), checked);
     const QList<QByteArray> expected = frame.isEmpty() ? QList<QByteArray>()
@@ -199,14 +205,17 @@ void TestChannels::handlersAttachAfterTheDriverIsRead() {
             !sent.contains(CMDWriteChannelState(5)));
 }
 
-// The channel-state write waits 5 polls: at the real timing an answer 80 ms late misses it.
+// The channel-state write waits 5 polls: with polls of 40 ms (a wait of 200 ms) an answer 300 ms
+// late misses it, which a wait of 10 polls (400 ms) would not.
 void TestChannels::channelWriteWaitsFivePolls() {
-    setTiming(Timing());
+    Timing t;
+    t.pollMs = 40;
+    setTiming(t);
     ScriptedPrompts prompts;
     prompts.answers << true;
     Rig rig(SimModel::TX2);
     rig.open(true, 0);
-    rig.tool.injectFault(SimFault::Late, 1, {}, 80);
+    rig.tool.injectFault(SimFault::Late, 1, {}, 300);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
     rig.click("checkBoxChannelMask2");
     QVERIFY(states.wait(2000));

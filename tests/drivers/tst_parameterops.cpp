@@ -639,16 +639,20 @@ void TestParameterOps::waitCounts_data() {
     QTest::newRow("TX1 current read") << tx1 << "btnCurrentPrgrammingRead" << 5;
 }
 
-// The wait count, seen from outside: at the real timing an answer 80 ms late is in time for a
-// wait of 10 polls (100 ms) and too late for one of 5 (50 ms), whose first attempt then fails.
+// The wait count, seen from outside: with polls of 40 ms an answer 300 ms late is in time for a
+// wait of 10 polls (400 ms) and too late for one of 5 (200 ms), whose first attempt then fails.
+// The margins of 100 ms either way hold under load: a poll that overruns only makes its wait
+// longer, and the late answer would need five overruns of 20 ms each to be caught.
 void TestParameterOps::waitCounts() {
     QFETCH(SimModel, model);
     QFETCH(QString, button);
     QFETCH(int, wait);
-    setTiming(Timing());
+    Timing t;
+    t.pollMs = 40;
+    setTiming(t);
     Rig rig(model);
     rig.open(true, 0);
-    rig.tool.injectFault(SimFault::Late, 1, {}, 80);
+    rig.tool.injectFault(SimFault::Late, 1, {}, 300);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
     rig.click(button);
     QVERIFY(states.wait(2000));

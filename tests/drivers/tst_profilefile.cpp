@@ -198,14 +198,17 @@ void TestProfileFile::unreadableFileGivesNothing() {
 
 void TestProfileFile::everyDefaultPassesItsTest_data() {
     QTest::addColumn<DriverModel>("model");
-    QTest::newRow("TX3") << DriverModel::TX3;
-    QTest::newRow("TX2") << DriverModel::TX2;
-    QTest::newRow("TX1") << DriverModel::TX1;
+    QTest::addColumn<int>("keyCount"); // one key for each setting of the model's defaults row above
+    QTest::newRow("TX3") << DriverModel::TX3 << 12;
+    QTest::newRow("TX2") << DriverModel::TX2 << 11;
+    QTest::newRow("TX1") << DriverModel::TX1 << 6;
 }
 
 // A missing key gives its default, which must then be taken, not fall back.
 void TestProfileFile::everyDefaultPassesItsTest() {
     QFETCH(DriverModel, model);
+    QFETCH(int, keyCount);
+    QCOMPARE(profileKeys(model).size(), keyCount);
     QSet<QString> keys;
     for (const ProfileKey& key : profileKeys(model)) {
         QVERIFY2(key.test(key.byDefault), qPrintable(key.key));

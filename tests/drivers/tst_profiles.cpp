@@ -333,8 +333,14 @@ void TestProfiles::unwritableTarget() {
     if (!inTheWay.isEmpty()) QVERIFY(QDir(directory).mkdir(inTheWay));
     save(rig, prompts, directory);
     QCOMPARE(rig.status(), NotSaved);
-    QVERIFY(!QFile::exists(QDir(directory).filePath(profileFileName(driverModel(model)))) ||
-            !inTheWay.isEmpty());
+    const QString path = QDir(directory).filePath(profileFileName(driverModel(model)));
+    if (inTheWay.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        // The folder in the way is the profile's path, and it is left a folder.
+        QCOMPARE(inTheWay, profileFileName(driverModel(model)));
+        QVERIFY(QFileInfo(path).isDir());
+    }
     QVERIFY(!QFileInfo::exists(dir.filePath("gone")));
 }
 
@@ -562,6 +568,7 @@ void TestProfiles::channelChangeOnLoad() {
     for (bool answer : answers)
         prompts.answers << answer;
     trigger(rig, "actionLoad");
+    Watch watch(rig);
     QStringList asked = prompts.texts();
     asked.removeFirst(); // the file chooser
     QCOMPARE(asked, questions);
@@ -570,7 +577,13 @@ void TestProfiles::channelChangeOnLoad() {
         QCOMPARE(prompts.asked[i].title, QStringLiteral("Tip"));
     }
     COMPARE_SHOWN(rig, after);
-    if (!frames.isEmpty()) QTRY_VERIFY(rig.status().endsWith(QLatin1String("successfully.")));
+    if (!frames.isEmpty()) {
+        QTRY_VERIFY(rig.status().endsWith(QLatin1String("successfully.")));
+    } else {
+        // Nothing goes out however long one waits, and the status line stays as the load left it.
+        QTest::qWait(nothingSentWaitMs());
+        QCOMPARE(watch.statuses(), QStringList{QStringLiteral("Load saved config data.")});
+    }
     QTRY_COMPARE(rig.tool.hostFrames().size(), frames.size());
     QCOMPARE(rig.tool.hostFrames(), frames);
     COMPARE_SHOWN(rig, after);

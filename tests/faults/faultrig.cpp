@@ -12,7 +12,7 @@
 
 Timing faultTiming() {
     Timing t = Timing().scaledDown(20);
-    t.reportDelayMs = 60;
+    t.reportDelayMs = 150; // well above SplitGapMs
     // The watcher's first poll (10 ms after its start) is long over when the first scan runs.
     t.startupPauseMs = 150;
     return t;

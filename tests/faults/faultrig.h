@@ -27,8 +27,9 @@ class QPushButton;
 // discarded before the next frame goes out, as it is in the field.
 Timing faultTiming();
 
-// The gap inside a split answer: its first byte comes at once, the rest this much later.
-constexpr int SplitGapMs = 20;
+// The gap inside a split answer: its first byte comes at once, the rest this much later. Wide
+// enough that a link thread held up on a loaded machine still reads the first byte alone.
+constexpr int SplitGapMs = 60;
 
 // What a fault makes of one read.
 enum class ReadOutcome {

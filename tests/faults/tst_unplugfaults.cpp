@@ -270,8 +270,9 @@ void TestUnplugFaults::unplug() {
     if (c.boxes) QCOMPARE(s.prompts.texts(), *c.boxes);
 
     // Nothing of what ran when the tool went out reaches it now: the wait covers every retry
-    // and step the lost operations could still have had in them.
-    QTest::qWait(6 * faultTiming().retryPauseMs);
+    // and step the lost operations could still have had in them (a step follows the report of
+    // the state before it, a retry its pause).
+    QTest::qWait(6 * (faultTiming().retryPauseMs + faultTiming().reportDelayMs));
     QCOMPARE(s.p.tool.hostFrames(), QList<QByteArray>{CMDCheckTool()});
 
     DriverWindow* again = openReadWindow(s.p);

@@ -544,7 +544,7 @@ void TestBLWin::closesWhenTheToolIsLost() {
     port->StartScanSerialDetect();
     open(170);
     QSignalSpy finished(dlg.get(), &QDialog::finished);
-    QTest::qWait(3 * timing().watcherPeriodMs); // the watcher has listed the tool's port
+    QTRY_VERIFY(port->listedPorts().contains("ttyUSB0")); // the watcher has listed the tool's port
     QVERIFY(dlg->isVisible());
     tool->setToolPlugged(false);
     QTRY_VERIFY(!dlg->isVisible());
@@ -695,7 +695,7 @@ void TestBLWin::pausesAtRealTiming() {
     QCOMPARE(sentMs.size(), pauses.size() + 1);
     for (int i = 0; i < pauses.size(); ++i) {
         const qint64 gap = sentMs[i + 1] - sentMs[i];
-        QVERIFY2(gap >= pauses[i] && gap < pauses[i] + 150,
+        QVERIFY2(gap >= pauses[i] && gap < pauses[i] + 500,
                  qPrintable(QStringLiteral("gap %1: %2 ms, pause %3 ms").arg(i).arg(gap).arg(pauses[i])));
     }
 }

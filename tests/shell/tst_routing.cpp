@@ -1,6 +1,7 @@
 #include "addonfunctionswin.h"
 #include "blwin.h"
 #include "detectionlog.h"
+#include "faultrig.h"
 #include "frames.h"
 #include "main166.h"
 #include "main170.h"
@@ -16,33 +17,6 @@
 #include <QtTest>
 
 using namespace frames;
-
-namespace {
-QString statusOf(QWidget* window) { return window->findChild<QLabel*>("labelMsgStatus")->text(); }
-
-QPushButton* button(QWidget* window, const char* name) { return window->findChild<QPushButton*>(name); }
-
-// Detects the driver and leaves the dialog ready with "OK".
-void detect(SimProgram& p) {
-    QTest::mouseClick(p.ui().ButtonDriverType, Qt::LeftButton);
-    QTRY_COMPARE(p.ui().ButtonDriverType->text(), QString("OK"));
-    QTRY_VERIFY(p.ui().ButtonDriverType->isEnabled());
-}
-
-// Presses `b`, which opens a modal dialog, and hands the dialog to `inspect` before closing it.
-void withModalDialog(QPushButton* b, const std::function<void(QWidget*)>& inspect) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        seen = true;
-        inspect(modal);
-        modal->close();
-    });
-    QTest::mouseClick(b, Qt::LeftButton);
-    QVERIFY(seen);
-}
-} // namespace
 
 // The back window's routing: which model window OK opens, with what, and how it ends.
 class TestRouting : public QObject {
@@ -131,8 +105,8 @@ void TestRouting::broadcastChosenByHand() {
     QTest::mouseClick(p.ui().ButtonDriverType, Qt::LeftButton);
     auto* window = qobject_cast<MainWin178DH*>(p.back->modelWindow());
     QVERIFY(window);
-    QVERIFY(!button(window, "btnReadRDMAddr")->isEnabled()); // broadcast mode: no reads
-    QVERIFY(button(window, "btnWriteRDMAddr")->isEnabled());
+    QVERIFY(!buttonOf(window, "btnReadRDMAddr")->isEnabled()); // broadcast mode: no reads
+    QVERIFY(buttonOf(window, "btnWriteRDMAddr")->isEnabled());
     QTest::qWait(100);
     QCOMPARE(p.tool.hostFrames(), QList<QByteArray>{CMDCheckTool()});
 }
@@ -174,6 +148,7 @@ void TestRouting::unplugHidesTheWindowAndDetectsAgain() {
     detect(p);
     QTest::mouseClick(p.ui().ButtonDriverType, Qt::LeftButton);
     QPointer<QWidget> first = p.back->modelWindow();
+    QVERIFY(first);
     QTRY_COMPARE(statusOf(first), QString("Read information successfully."));
 
     p.tool.setToolPlugged(false);
@@ -223,16 +198,17 @@ void TestRouting::windowsOpenTheirDialogs() {
     QWidget* window = p.back->modelWindow();
     QVERIFY(window);
 
-    withModalDialog(button(window, "btnAddonFunctions"), [&](QWidget* modal) {
+    withModal(buttonOf(window, "btnAddonFunctions"), [&](QDialog* modal) {
         QVERIFY(qobject_cast<AddonFunctionsWin*>(modal));
         QStringList rows;
         for (const char* label : {"label_69", "label_71", "label_73"}) {
             auto* l = modal->findChild<QLabel*>(label);
+            QVERIFY2(l, label);
             if (!l->isHidden()) // the rows are on the tab behind
                 rows << l->text();
         }
         QCOMPARE(rows, counterRows);
-        QCOMPARE(button(modal, "btnReadCLO")->isEnabled(), !broadcast);
+        QCOMPARE(buttonOf(modal, "btnReadCLO")->isEnabled(), !broadcast);
     });
 
     QTemporaryDir dir;
@@ -243,11 +219,11 @@ void TestRouting::windowsOpenTheirDialogs() {
     f.close();
     ScriptedPrompts prompts;
     prompts.answers << path;
-    withModalDialog(button(window, "btnConfig"), [&](QWidget* modal) {
+    withModal(buttonOf(window, "btnConfig"), [&](QDialog* modal) {
         QVERIFY(qobject_cast<BLWin*>(modal));
         QCOMPARE(modal->windowTitle(), QString("Firmware Update"));
-        QTest::mouseClick(button(modal, "btnChooseFile"), Qt::LeftButton);
-        QTRY_COMPARE(button(modal, "btnChooseFile")->text(), QString("Browse"));
+        QTest::mouseClick(buttonOf(modal, "btnChooseFile"), Qt::LeftButton);
+        QTRY_COMPARE(buttonOf(modal, "btnChooseFile")->text(), QString("Browse"));
         if (hexResult == "Application")
             QCOMPARE(modal->findChild<QLineEdit*>("lineEditFileSize")->text(), QString("4bytes"));
         else
@@ -260,7 +236,8 @@ void TestRouting::toolLostClosesAnOpenDialog() {
     p.ui().checkBoxCommWay->click();
     QTest::mouseClick(p.ui().ButtonDriverType, Qt::LeftButton);
     QWidget* window = p.back->modelWindow();
-    withModalDialog(button(window, "btnAddonFunctions"), [&](QWidget* modal) {
+    QVERIFY(window);
+    withModal(buttonOf(window, "btnAddonFunctions"), [&](QDialog* modal) {
         QPointer<QWidget> dialog = modal;
         p.tool.setToolPlugged(false);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
