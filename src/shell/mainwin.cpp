@@ -45,15 +45,15 @@ void MainWin::ShowMain() {
     const int commway = dialog.checkBoxCommWay->checkState();
     const Route route = routeFor(ScanWin->DriverType, dialog.ComBoxDriverType->currentIndex());
     switch (route.window) {
-    case ModelWindow::SingleChannel:
+    case DriverModel::TX1:
         Main170App = std::make_unique<MainWin170>(*ToolSerial, route.skipRead, commway);
         current = Main170App.get();
         break;
-    case ModelWindow::ThreeChannel:
+    case DriverModel::TX3:
         Main166App = std::make_unique<MainWin166>(*ToolSerial, route.skipRead, commway);
         current = Main166App.get();
         break;
-    case ModelWindow::TwoChannel:
+    case DriverModel::TX2:
         Main178DHApp = std::make_unique<MainWin178DH>(*ToolSerial, route.skipRead, commway);
         current = Main178DHApp.get();
         break;

@@ -5,20 +5,20 @@
 Route routeFor(int driverType, int comboIndex) {
     switch (driverType) {
     case DriverTX1:
-        return {ModelWindow::SingleChannel, false};
+        return {DriverModel::TX1, false};
     case DriverTX3:
-        return {ModelWindow::ThreeChannel, false};
+        return {DriverModel::TX3, false};
     case DriverTX2:
-        return {ModelWindow::TwoChannel, false};
+        return {DriverModel::TX2, false};
     default:
         break;
     }
     switch (comboIndex) {
     case ModelIndexTX1:
-        return {ModelWindow::SingleChannel, true};
+        return {DriverModel::TX1, true};
     case ModelIndexTX2:
-        return {ModelWindow::TwoChannel, true};
+        return {DriverModel::TX2, true};
     default:
-        return {ModelWindow::ThreeChannel, true};
+        return {DriverModel::TX3, true};
     }
 }

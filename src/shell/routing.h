@@ -1,10 +1,10 @@
 #pragma once
 
-// Which model window the detection dialog's OK opens, and whether it reads the driver first.
-enum class ModelWindow { ThreeChannel, TwoChannel, SingleChannel };
+#include "drivermodel.h"
 
+// Which model window the detection dialog's OK opens, and whether it reads the driver first.
 struct Route {
-    ModelWindow window;
+    DriverModel window;
     bool skipRead; // the window's `state`: true when the driver was not identified
 };
 

@@ -42,8 +42,8 @@ void TestRouting::routeTable_data() {
     QTest::addColumn<int>("comboIndex");
     QTest::addColumn<int>("window");
     QTest::addColumn<bool>("skipRead");
-    const int three = int(ModelWindow::ThreeChannel), two = int(ModelWindow::TwoChannel),
-              one = int(ModelWindow::SingleChannel);
+    const int three = int(DriverModel::TX3), two = int(DriverModel::TX2),
+              one = int(DriverModel::TX1);
     for (int combo = 0; combo < 3; ++combo) {
         QTest::addRow("TX1 detected, combo %d", combo) << 2 << combo << one << false;
         QTest::addRow("TX3 detected, combo %d", combo) << 1 << combo << three << false;
