@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const double floorMs = floorOf(median);
     std::printf("median run %.1f ms; its floor %d x %d ms report delay + %d x %d ms step pause + %d x %d ms "
                 "poll = %.0f ms; %.2f %% above it (target: within 5 %%)\n",
-                median.totalMs, median.exchanges, t.reportDelayMs, pauses, t.stepPauseMs, median.polls, t.pollMs,
-                floorMs, 100.0 * (median.totalMs - floorMs) / floorMs);
+                median.totalMs, median.exchanges, t.reportDelayMs, pauses, t.stepPauseMs, median.polls,
+                t.pollMs, floorMs, 100.0 * (median.totalMs - floorMs) / floorMs);
     return 0;
 }

@@ -44,11 +44,21 @@ ExchangeLedger::Summary ExchangeLedger::summary(ExchangeId last) const {
             continue;
         }
         switch (t.kind()) {
-        case Track::Acked: ++s.acked; break;
-        case Track::RetriedAcked: ++s.retriedAcked; break;
-        case Track::Failed: ++s.failed; break;
-        case Track::UnderWay: ++s.unfinished; break;
-        case Track::WrongOrder: ++s.wrongOrder; break;
+        case Track::Acked:
+            ++s.acked;
+            break;
+        case Track::RetriedAcked:
+            ++s.retriedAcked;
+            break;
+        case Track::Failed:
+            ++s.failed;
+            break;
+        case Track::UnderWay:
+            ++s.unfinished;
+            break;
+        case Track::WrongOrder:
+            ++s.wrongOrder;
+            break;
         }
     }
     return s;

@@ -10,7 +10,6 @@
 // The values of the add-on functions as the dialog shows them and as the driver keeps them,
 // and the conversions between the two. Pure functions: no widget, no link.
 
-
 // --- Operating-time counters ---
 
 // Seconds as hours, rounded to four decimals, without trailing zeros but with at least one

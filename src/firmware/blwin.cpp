@@ -311,8 +311,9 @@ void BLWin::startDownload(FlashKind kind, const QByteArray& image) {
     }
     ui->btnFirmwareUpdate->setText(QStringLiteral("Updating"));
     delete ThreadUpdate; // the download before has ended
-    ThreadUpdate = new ThreadDownLoadFlash(CurrentSerial, image,
-                                           firmwareInformation(ProgramInfo, kind, GUIType == guitype::SingleChannel), this);
+    ThreadUpdate = new ThreadDownLoadFlash(
+        CurrentSerial, image, firmwareInformation(ProgramInfo, kind, GUIType == guitype::SingleChannel),
+        this);
     connect(ThreadUpdate, &ThreadDownLoadFlash::sigUpdateProcess, this, &BLWin::FirmwareUpdateProcess);
     connect(ThreadUpdate, &ThreadDownLoadFlash::sigUpdateState, this, &BLWin::FirmwareUpdateResult);
     downloading = true;

@@ -248,12 +248,12 @@ void TestAddonWin::broadcastKeepsReadButtonsDisabled_data() {
         << "btnWriteCLOCurrentTime" << true << "Write CLO current time failed." << counter;
     QTest::newRow("STD mode write") << "btnWriteSTDMode" << false << "Write STD mode successfully."
                                     << stdSwitch;
-    QTest::newRow("STD mode write failed") << "btnWriteSTDMode" << true << "Write STD mode failed."
-                                           << stdSwitch;
-    QTest::newRow("STD schedule write") << "btnWriteSTD" << false << "Write STD parameters successfully."
-                                        << stdTime;
-    QTest::newRow("STD schedule write failed") << "btnWriteSTD" << true << "Write STD parameters failed."
-                                               << stdTime;
+    QTest::newRow("STD mode write failed")
+        << "btnWriteSTDMode" << true << "Write STD mode failed." << stdSwitch;
+    QTest::newRow("STD schedule write")
+        << "btnWriteSTD" << false << "Write STD parameters successfully." << stdTime;
+    QTest::newRow("STD schedule write failed")
+        << "btnWriteSTD" << true << "Write STD parameters failed." << stdTime;
 }
 
 void TestAddonWin::broadcastKeepsReadButtonsDisabled() {

@@ -71,12 +71,10 @@ void TestDetectionFaults::toolCheck() {
     if (!found) {
         // Out and in again: the next scan finds it.
         p.tool.setToolPlugged(false);
-        QTRY_COMPARE(logMessages(p.dialog()),
-                     (QStringList{PortRemoved, ScanStart, NoTool}));
+        QTRY_COMPARE(logMessages(p.dialog()), (QStringList{PortRemoved, ScanStart, NoTool}));
         p.tool.setToolPlugged(true);
         QTRY_COMPARE(logMessages(p.dialog()),
-                     (QStringList{PortRemoved, ScanStart, DetectPort,
-                                  PortFound, ToolFound}));
+                     (QStringList{PortRemoved, ScanStart, DetectPort, PortFound, ToolFound}));
         QVERIFY(p.ui().ButtonDriverType->isEnabled());
     }
     detect(p);
