@@ -1,5 +1,6 @@
 #include "portwatcher.h"
 
+#include "handover.h"
 #include "timing.h"
 
 ThreadScanPortChange::ThreadScanPortChange(std::shared_ptr<PortLister> lister, QObject* parent)
@@ -16,6 +17,7 @@ QStringList ThreadScanPortChange::UARTListName() const {
 void ThreadScanPortChange::stopAndWait() {
     stopRequest.request();
     wait();
+    takeOver(this); // all the thread did; Qt's join is invisible to the thread sanitizer
 }
 
 void ThreadScanPortChange::run() {
@@ -31,4 +33,5 @@ void ThreadScanPortChange::run() {
             emit ChangeState();
         }
     }
+    handOver(this); // to whoever waits for the thread
 }
