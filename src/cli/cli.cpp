@@ -284,8 +284,8 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
                                                    : std::function<int()>([this] { return detect(); });
     } else if (command == QLatin1String("read")) {
         sub.addOption(addonOpt);
-        sub.addPositionalArgument("NAME", "Parameters to read; all when none is named." + parameterListing(),
-                                  "[NAME...]");
+        sub.setApplicationDescription(it->summary + QLatin1Char('.') + parameterListing());
+        sub.addPositionalArgument("NAME", "Parameters to read; all when none is named.", "[NAME...]");
         if (!parseCommand(sub, command, rest)) return ExitUsage;
         const QStringList names = sub.positionalArguments();
         for (const QString& n : names)
@@ -294,7 +294,8 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
         action = [this, names, addon = sub.isSet(addonOpt)] { return read(names, addon); };
     } else if (command == QLatin1String("write")) {
         sub.addOptions({channelOpt, broadcastOpt, noVerifyOpt});
-        sub.addPositionalArgument("NAME=VALUE", "Values to write." + parameterListing(), "NAME=VALUE...");
+        sub.setApplicationDescription(it->summary + QLatin1Char('.') + parameterListing());
+        sub.addPositionalArgument("NAME=VALUE", "Values to write.", "NAME=VALUE...");
         if (!parseCommand(sub, command, rest)) return ExitUsage;
         int channel = 0;
         if (sub.isSet(channelOpt)) {
@@ -327,6 +328,10 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
         }
         if (given.isEmpty()) return usage("write needs NAME=VALUE (see drelvo-cli write --help)");
         action = [this, given, channel, broadcast, verify = !sub.isSet(noVerifyOpt)] {
+            if (broadcast)
+                model = modelOption;
+            else if (const int status = detectModel(false))
+                return status;
             QVector<ParameterValue> values;
             for (const auto& g : given) {
                 const Parameter* p = findParameter(*model, g.first);
@@ -407,7 +412,7 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
     sessionOut = &s;
     if (stopRequested) s.requestStop();
     QObject::connect(&s, &DriverSession::progress, &s, [this](int done, int total, const QString& step) {
-        if (!json) err << step << ' ' << done << '/' << total << '\n';
+        if (!json) err << '[' << done + 1 << '/' << total << "] " << step << '\n';
         err.flush();
     });
     if (command == QLatin1String("ports")) return action();
@@ -441,6 +446,8 @@ int Run::detectModel(bool allowUpdateMode) {
     detection = session->detect();
     if (session->stopRequested()) return stoppedAt("during detection");
     model = modelOption ? modelOption : detection.model;
+    // A driver in update mode does not tell its model: taken as the detection dialog proposes it.
+    if (!model && detection.mode == Detection::Update) model = DriverModel::TX3;
     if (detection.mode == Detection::NoDriver) return failure("no driver answers");
     if (detection.mode == Detection::Update && !allowUpdateMode)
         return failure("the driver is in update mode (see drelvo-cli flash)");
@@ -586,8 +593,6 @@ int Run::read(const QStringList& names, bool addon) {
 }
 
 int Run::write(const QVector<ParameterValue>& values, bool broadcast, bool verify) {
-    if (!broadcast)
-        if (const int status = detectModel(false)) return status;
     const WriteReport report = session->write(*model, values, broadcast, verify);
     Output o;
     QJsonArray written;
@@ -618,10 +623,10 @@ int Run::write(const QVector<ParameterValue>& values, bool broadcast, bool verif
     case Outcome::Done:
         return ExitOk;
     case Outcome::Stopped:
-        return stoppedAt(QStringLiteral("after %1 of %2 writes, before %3")
+        return stoppedAt(QStringLiteral("at %1 (%2); %3 of %4 writes done")
+                             .arg(where, report.atWritten ? "written, not read back" : "not written")
                              .arg(report.written)
-                             .arg(values.size())
-                             .arg(where));
+                             .arg(values.size()));
     case Outcome::Differs:
         err << Program << ": " << where << " read back " << *report.readBack << ", written "
             << *report.at->value << '\n';

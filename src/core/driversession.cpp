@@ -71,15 +71,16 @@ void DriverSession::requestStop() {
     stopping = true;
     if (auto* thread = qobject_cast<ThreadDownLoadFlash*>(download.data())) thread->stop();
     // A step still in its pause has sent nothing: it ends here. One on the wire runs out.
-    if (running && !sent) {
+    if (running && !sent && stoppable) {
         running->cancel();
         if (waiting) waiting->quit();
     }
 }
 
 std::optional<QByteArray> DriverSession::exchange(const QString& stepTag, const QByteArray& frame, int wait,
-                                                  int pauseMs) {
-    if (stopping) return std::nullopt;
+                                                  int pauseMs, bool canStop) {
+    if (stopping && canStop) return std::nullopt;
+    stoppable = canStop;
     std::optional<QByteArray> answer;
     Operation::Step step;
     step.tag = stepTag;
@@ -200,10 +201,14 @@ WriteReport DriverSession::write(DriverModel model, const QVector<ParameterValue
         const QVector<QByteArray> frames = p.writeFrames(number, *v.value);
         for (int f = 0; f < frames.size(); ++f) {
             const bool first = report.written == 0 && f == 0;
-            const bool acked =
-                exchange(QStringLiteral("Write ") + p.name, frames.at(f), p.writeWait, first ? 0 : pause)
-                    .has_value();
-            if (stopping || (!acked && !broadcast)) return end(Outcome::Failed);
+            const bool acked = exchange(QStringLiteral("Write ") + p.name, frames.at(f), p.writeWait,
+                                        first ? 0 : pause, f == 0)
+                                   .has_value();
+            if ((stopping && f == 0 && !acked) || (!acked && !broadcast)) return end(Outcome::Failed);
+        }
+        if (stopping) {
+            report.atWritten = true;
+            return end(Outcome::Stopped);
         }
         if (verify && !broadcast) {
             const std::optional<int> back = readValue(p, number, pause);

@@ -51,6 +51,7 @@ struct WriteReport {
     int written = 0;                  // assignments done before the end
     std::optional<ParameterValue> at; // the assignment where it failed, stopped or differed
     std::optional<int> readBack;      // a difference: what the driver gave back
+    bool atWritten = false;           // a stop: the value at `at` was written but not read back
 };
 
 // The add-on settings of a driver.
@@ -127,9 +128,10 @@ signals:
 
 private:
     // One acknowledged exchange, after `pauseMs`. The acknowledgement, or nothing when the
-    // exchange failed or a stop came first.
-    std::optional<QByteArray> exchange(const QString& tag, const QByteArray& frame, int wait,
-                                       int pauseMs = 0);
+    // exchange failed or a stop came first. `stoppable` false: the exchange goes out in spite of
+    // a stop (the second frame of a write that takes two, so that none is left half-sent).
+    std::optional<QByteArray> exchange(const QString& tag, const QByteArray& frame, int wait, int pauseMs = 0,
+                                       bool stoppable = true);
     std::optional<int> readValue(const Parameter& p, int channelNumber, int pauseMs);
     bool takesNtcType(DriverModel model);
     template <typename T>
@@ -141,6 +143,7 @@ private:
     QPointer<Operation> running;
     QEventLoop* waiting = nullptr;
     bool sent = false;
+    bool stoppable = true;
     bool stopping = false;
     QPointer<QObject> download;
 };
