@@ -175,6 +175,8 @@ private:
     int detect();
     int read(const QStringList& names, bool addon);
     int write(const QVector<ParameterValue>& values, bool broadcast, bool verify);
+    // Prints what a write or an apply did.
+    int report(const QVector<ParameterValue>& values, const WriteReport& report, bool broadcast, bool verify);
     int apply(const QString& path);
     int save(const QString& path);
     int flash(const QString& path, bool bootloaderImage);
@@ -185,6 +187,7 @@ private:
     SimTool* sim;
     std::unique_ptr<SimTool> ownSim;
     bool json = false;
+    bool helpShown = false;
     QString portOption;
     std::optional<DriverModel> modelOption;
     std::unique_ptr<SerialPort> link;
@@ -198,6 +201,12 @@ bool Run::parseCommand(QCommandLineParser& parser, const QString& command, const
     parser.addHelpOption();
     if (!parser.parse(QStringList{Program + QLatin1Char(' ') + command} + rest)) {
         usage(parser.errorText());
+        return false;
+    }
+    // Help is shown before the arguments are judged: `write --help` needs no NAME=VALUE.
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << parser.helpText();
+        helpShown = true;
         return false;
     }
     return true;
@@ -277,7 +286,7 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
     const QCommandLineOption bootloaderOpt("bootloader", "Send the file's bootloader image.");
     std::function<int()> action;
     if (command == QLatin1String("ports") || command == QLatin1String("detect")) {
-        if (!parseCommand(sub, command, rest)) return ExitUsage;
+        if (!parseCommand(sub, command, rest)) return helpShown ? ExitOk : ExitUsage;
         if (!sub.positionalArguments().isEmpty())
             return usage(command + QStringLiteral(" takes no arguments"));
         action = command == QLatin1String("ports") ? std::function<int()>([this] { return ports(); })
@@ -286,7 +295,7 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
         sub.addOption(addonOpt);
         sub.setApplicationDescription(it->summary + QLatin1Char('.') + parameterListing());
         sub.addPositionalArgument("NAME", "Parameters to read; all when none is named.", "[NAME...]");
-        if (!parseCommand(sub, command, rest)) return ExitUsage;
+        if (!parseCommand(sub, command, rest)) return helpShown ? ExitOk : ExitUsage;
         const QStringList names = sub.positionalArguments();
         for (const QString& n : names)
             if (!anyParameter(n, known))
@@ -296,7 +305,7 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
         sub.addOptions({channelOpt, broadcastOpt, noVerifyOpt});
         sub.setApplicationDescription(it->summary + QLatin1Char('.') + parameterListing());
         sub.addPositionalArgument("NAME=VALUE", "Values to write.", "NAME=VALUE...");
-        if (!parseCommand(sub, command, rest)) return ExitUsage;
+        if (!parseCommand(sub, command, rest)) return helpShown ? ExitOk : ExitUsage;
         int channel = 0;
         if (sub.isSet(channelOpt)) {
             const std::optional<int> n = integer(sub.value(channelOpt));
@@ -351,7 +360,7 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
         };
     } else if (command == QLatin1String("apply") || command == QLatin1String("save")) {
         sub.addPositionalArgument("PROFILE.ini", "The profile file.");
-        if (!parseCommand(sub, command, rest)) return ExitUsage;
+        if (!parseCommand(sub, command, rest)) return helpShown ? ExitOk : ExitUsage;
         if (sub.positionalArguments().size() != 1)
             return usage(command + QStringLiteral(" needs one PROFILE.ini"));
         const QString path = sub.positionalArguments().first();
@@ -369,7 +378,7 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
     } else if (command == QLatin1String("flash")) {
         sub.addOption(bootloaderOpt);
         sub.addPositionalArgument("FILE.hex", "The Intel HEX firmware file.");
-        if (!parseCommand(sub, command, rest)) return ExitUsage;
+        if (!parseCommand(sub, command, rest)) return helpShown ? ExitOk : ExitUsage;
         if (sub.positionalArguments().size() != 1) return usage("flash needs one FILE.hex");
         const QString path = sub.positionalArguments().first();
         QFile file(path);
@@ -380,15 +389,11 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
         action = [this, path, boot = sub.isSet(bootloaderOpt)] { return flash(path, boot); };
     } else {
         sub.addPositionalArgument("LEVEL", "The dimming level, 0 to 255.");
-        if (!parseCommand(sub, command, rest)) return ExitUsage;
+        if (!parseCommand(sub, command, rest)) return helpShown ? ExitOk : ExitUsage;
         const std::optional<int> level =
             sub.positionalArguments().size() == 1 ? integer(sub.positionalArguments().first()) : std::nullopt;
         if (!level || *level < 0 || *level > 255) return usage("dim takes one LEVEL from 0 to 255");
         action = [this, level = *level] { return dim(level); };
-    }
-    if (sub.isSet(QStringLiteral("help"))) {
-        out << sub.helpText();
-        return ExitOk;
     }
 
     // Arguments are good: from here on the wire is used.
@@ -593,7 +598,11 @@ int Run::read(const QStringList& names, bool addon) {
 }
 
 int Run::write(const QVector<ParameterValue>& values, bool broadcast, bool verify) {
-    const WriteReport report = session->write(*model, values, broadcast, verify);
+    return report(values, session->write(*model, values, broadcast, verify), broadcast, verify);
+}
+
+int Run::report(const QVector<ParameterValue>& values, const WriteReport& report, bool broadcast,
+                bool verify) {
     Output o;
     QJsonArray written;
     for (int i = 0; i < report.written; ++i) {
@@ -643,7 +652,7 @@ int Run::apply(const QString& path) {
     if (const int status = detectModel(false)) return status;
     const std::optional<QVector<ParameterValue>> values = DriverSession::profileValues(path, *model);
     if (!values) return usage(QStringLiteral("cannot read %1").arg(path));
-    return write(*values, false, true);
+    return report(*values, *session->apply(*model, path), false, true);
 }
 
 int Run::save(const QString& path) {

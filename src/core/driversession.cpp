@@ -264,6 +264,12 @@ std::optional<QVector<ParameterValue>> DriverSession::profileValues(const QStrin
     return values;
 }
 
+std::optional<WriteReport> DriverSession::apply(DriverModel model, const QString& path) {
+    const std::optional<QVector<ParameterValue>> values = profileValues(path, model);
+    if (!values) return std::nullopt;
+    return write(model, *values, false, true);
+}
+
 ReadReport DriverSession::save(DriverModel model, const QString& path) {
     ReadReport report = read(model);
     if (report.outcome != Outcome::Done) return report;

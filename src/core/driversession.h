@@ -107,6 +107,9 @@ public:
     // The writes a profile file gives `model`, with the windows' tests, fallbacks and clamps;
     // nothing when the file cannot be read.
     static std::optional<QVector<ParameterValue>> profileValues(const QString& path, DriverModel model);
+    // Writes and verifies what the profile file at `path` gives `model`; nothing when the file
+    // cannot be read (nothing is sent then).
+    std::optional<WriteReport> apply(DriverModel model, const QString& path);
     // Reads every parameter and writes them to a profile file at `path`. Failed when a read
     // failed (nothing is written) or the file could not be written.
     ReadReport save(DriverModel model, const QString& path);

@@ -50,7 +50,8 @@ private slots:
     void commandOutput();
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
-    void readHelpListsTheNames();
+    void helpPerCommand_data();
+    void helpPerCommand();
     void noToolOnAnyPort();
     void portThatCannotBeOpened();
     void readBackDifferenceExitsThree();
@@ -209,14 +210,27 @@ void TestCli::refusedBeforeAnythingIsSent() {
     QCOMPARE(tool.records().size(), 0);
 }
 
-void TestCli::readHelpListsTheNames() {
+void TestCli::helpPerCommand_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("mentions");
+    const QStringList names{"channels", "address-mode", "level",      "address",
+                            "current",  "ntc-type",     "otp-trigger"};
+    QTest::newRow("read") << "read" << names + QStringList{"--addon"};
+    QTest::newRow("write") << "write" << names + QStringList{"--channel", "--broadcast", "--no-verify"};
+    QTest::newRow("flash") << "flash" << QStringList{"--bootloader", "FILE.hex"};
+    QTest::newRow("dim") << "dim" << QStringList{"LEVEL"};
+    QTest::newRow("apply") << "apply" << QStringList{"PROFILE.ini"};
+}
+
+void TestCli::helpPerCommand() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, mentions);
     SimTool tool;
-    const Result r = runCli(&tool, {"--sim", "tx3", "read", "--help"});
+    const Result r = runCli(&tool, {"--sim", "tx3", command, "--help"});
     QCOMPARE(r.status, 0);
-    for (const char* name :
-         {"channels", "address-mode", "level", "address", "current", "ntc-type", "otp-trigger"})
-        QVERIFY2(r.out.contains(QStringLiteral("\n  %1 ").arg(name)), name);
-    QVERIFY(r.out.contains("--addon"));
+    QCOMPARE(r.err, QString());
+    for (const QString& m : mentions)
+        QVERIFY2(r.out.contains(QStringLiteral("  %1 ").arg(m)), qPrintable(m));
     QCOMPARE(tool.records().size(), 0);
 }
 
