@@ -24,6 +24,8 @@ struct ModelInfo {
     bool checksNtcSupport;     // asks product index and firmware version before the NTC type
     bool hasChannelState;      // the channel switches and the address mode
     bool readsFirmwareVersion; // detection reads the firmware version
+    int addressReadWait;       // polls of 10 ms the window waits for an address read's answer
+    int currentWriteWait;      // and for a current write's
 
     int channelCount() const { return channelNumbers.size(); }
     // The channel-state values the driver takes: channel 1's bit with any of the others.

@@ -4,6 +4,8 @@
 #include "frames.h"
 #include "models.h"
 
+#include <QHash>
+
 using namespace frames;
 
 namespace {
@@ -18,13 +20,7 @@ QVector<QByteArray> one(const QByteArray& frame) {
     return {frame};
 }
 
-// Wait counts where the single-channel window differs from the other two.
-struct Waits {
-    int addressRead;
-    int currentWrite;
-};
-
-QVector<Parameter> build(const ModelInfo& info, Waits waits) {
+QVector<Parameter> build(const ModelInfo& info) {
     QVector<Parameter> table;
     if (info.hasChannelState) {
         table << Parameter{"channels",
@@ -71,7 +67,7 @@ QVector<Parameter> build(const ModelInfo& info, Waits waits) {
                        1,
                        512,
                        {},
-                       waits.addressRead,
+                       info.addressReadWait,
                        10,
                        [](int ch) { return CMDReadDMXAddr(ch); },
                        [](int ch, int v) { return one(CMDWriteAddr(ch, v)); },
@@ -84,7 +80,7 @@ QVector<Parameter> build(const ModelInfo& info, Waits waits) {
                        2000,
                        {},
                        5,
-                       waits.currentWrite,
+                       info.currentWriteWait,
                        [](int ch) { return CMDReadCurrentProgramming(ch); },
                        [](int ch, int v) { return one(CMDCurrentProgramming(ch, v)); },
                        [](const QByteArray& a) { return ack::u16(a); },
@@ -134,18 +130,13 @@ QString Parameter::valueText(int v) const {
 }
 
 const QVector<Parameter>& parameters(DriverModel model) {
-    static const QVector<Parameter> tx3 = build(modelInfo(DriverModel::TX3), {10, 10});
-    static const QVector<Parameter> tx2 = build(modelInfo(DriverModel::TX2), {10, 10});
-    static const QVector<Parameter> tx1 = build(modelInfo(DriverModel::TX1), {5, 5});
-    switch (model) {
-    case DriverModel::TX3:
-        return tx3;
-    case DriverModel::TX2:
-        return tx2;
-    case DriverModel::TX1:
-        break;
-    }
-    return tx1;
+    static const QHash<int, QVector<Parameter>> tables = [] {
+        QHash<int, QVector<Parameter>> t;
+        for (const ModelInfo& info : models())
+            t.insert(int(info.model), build(info));
+        return t;
+    }();
+    return tables.find(int(model)).value();
 }
 
 const Parameter* findParameter(DriverModel model, const QString& name) {

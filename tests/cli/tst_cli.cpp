@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "frames.h"
 #include "hexwriter.h"
+#include "scratchfile.h"
 #include "simtool.h"
 #include "timing.h"
 
@@ -32,12 +33,6 @@ Result runCli(SimTool* tool, const QStringList& args, std::function<void(Cli&)> 
     return r;
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
-    QFile f(dir.filePath(name));
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(text);
-    return f.fileName();
-}
 } // namespace
 
 class TestCli : public QObject {
@@ -273,7 +268,7 @@ void TestCli::readBackDifferenceExitsThree() {
 
 void TestCli::silentDriverMidApplyNamesTheParameter() {
     QTemporaryDir dir;
-    const QString profile = writeFile(
+    const QString profile = writeScratchFile(
         dir, "p.ini", "[General]\nDMX512DefaultLevel=40\nDMX512Address=77\nCurrentProgramming=900\n");
     SimTool tool;
     tool.setDrivers(SimModel::TX1);
@@ -343,7 +338,7 @@ void TestCli::flashReportsTheBlockThatFailed() {
     const QByteArray hex = hexwriter::dataRecords(0x08004000, image) +
                            hexwriter::dataRecords(0x0800F800, hexwriter::programInfo(1100, 5, 2, 0, 0, 0)) +
                            hexwriter::endOfFile();
-    const QString path = writeFile(dir, "fw.hex", hex);
+    const QString path = writeScratchFile(dir, "fw.hex", hex);
     SimTool tool;
     tool.setDrivers(SimModel::TX3, 1, true);
     const QByteArray third = image.mid(1024);

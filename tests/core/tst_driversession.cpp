@@ -4,6 +4,7 @@
 #include "driversession.h"
 #include "frames.h"
 #include "hexwriter.h"
+#include "scratchfile.h"
 #include "serialport.h"
 #include "simtool.h"
 #include "timing.h"
@@ -54,12 +55,6 @@ QStringList describe(const QVector<ParameterValue>& values) {
     return out;
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
-    QFile f(dir.filePath(name));
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(text);
-    return f.fileName();
-}
 } // namespace
 
 class TestDriverSession : public QObject {
@@ -383,7 +378,7 @@ void TestDriverSession::profileValuesFollowTheWindowsRules() {
     QFETCH(DriverModel, model);
     QFETCH(QByteArray, ini);
     QTemporaryDir dir;
-    const auto values = DriverSession::profileValues(writeFile(dir, "p.ini", ini), model);
+    const auto values = DriverSession::profileValues(writeScratchFile(dir, "p.ini", ini), model);
     QVERIFY(values);
     const QStringList got = describe(*values);
     QTEST(got, "values");
