@@ -663,9 +663,10 @@ int Run::save(const QString& path) {
     o.set("profile", path);
     o.line("profile", path);
     o.set("result", outcomeName(report.outcome));
+    o.print(out, json);
     if (report.outcome == Outcome::Stopped) return stoppedAt("while reading; nothing saved");
     if (report.outcome != Outcome::Done) return failure(QStringLiteral("could not save %1").arg(path));
-    return finish(o, ExitOk);
+    return ExitOk;
 }
 
 int Run::flash(const QString& path, bool bootloaderImage) {
@@ -692,11 +693,17 @@ int Run::flash(const QString& path, bool bootloaderImage) {
     o.line("image", bootloaderImage ? "bootloader" : "application");
     o.line("size", QStringLiteral("%1 bytes").arg(image.size()));
     o.line("blocks", QString::number(report.blockCount));
+    if (report.failure == FlashReport::Download) {
+        o.set("failed-step", fromHexDownloadStep(report.step));
+        if (report.block >= 0) o.set("failed-block", report.block + 1);
+    }
+    // The result is printed whatever the outcome; the diagnosis follows on standard error.
+    o.print(out, json);
     if (report.outcome == Outcome::Stopped)
         return stoppedAt(QStringLiteral("at %1 % of the download").arg(report.percent));
     switch (report.failure) {
     case FlashReport::None:
-        return finish(o, ExitOk);
+        return ExitOk;
     case FlashReport::EnterFailed:
         return failure("the driver did not take the enter-update-mode frame");
     case FlashReport::NotInUpdateMode:

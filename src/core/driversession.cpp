@@ -162,7 +162,11 @@ ReadReport DriverSession::read(DriverModel model, const QVector<const Parameter*
     const int pause = timing().stepPauseMs;
     for (int i = 0; i < report.values.size(); ++i) {
         ParameterValue& v = report.values[i];
-        emit progress(i, report.values.size(), v.parameter->name);
+        emit progress(i, report.values.size(),
+                      v.channel < 0 ? v.parameter->name
+                                    : QStringLiteral("%1 CH%2")
+                                          .arg(v.parameter->name)
+                                          .arg(v.channel + 1, 2, 10, QLatin1Char('0')));
         if (v.parameter->name == QLatin1String("ntc-type") && !takesNtcType(model)) {
             v.unsupported = true;
             continue;

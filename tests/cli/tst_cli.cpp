@@ -343,8 +343,10 @@ void TestCli::flashReportsTheBlockThatFailed() {
     tool.setDrivers(SimModel::TX3, 1, true);
     const QByteArray third = image.mid(1024);
     tool.injectFault(SimFault::Silent, -1, [third](const QByteArray& f) { return f == third; });
-    const Result r = runCli(&tool, {"--sim", "boot", "flash", path});
+    const Result r = runCli(&tool, {"--sim", "boot", "--json", "flash", path});
     QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, QStringLiteral("{\"blocks\":3,\"failed-block\":3,\"failed-step\":\"block\",\"image\":"
+                                   "\"application\",\"result\":\"failed\",\"size\":1100}\n"));
     QCOMPARE(r.err.split('\n').filter("drelvo-cli:"),
              QStringList{"drelvo-cli: the driver did not acknowledge the block of block 3 of 3"});
 

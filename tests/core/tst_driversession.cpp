@@ -84,6 +84,7 @@ private slots:
     void readsTheAddonSettings();
     void flashSendsTheImageAndInformation();
     void flashNamesTheBlockThatFailed();
+    void stopDuringTheDownload();
 };
 
 void TestDriverSession::modelTableRows_data() {
@@ -455,6 +456,22 @@ void TestDriverSession::flashNamesTheBlockThatFailed() {
     QCOMPARE(int(r.failure), int(FlashReport::Download));
     QCOMPARE(int(r.step), int(DownloadStep::Block));
     QCOMPARE(r.block, 1);
+    QVERIFY(!b.tool.hostFrames().contains(CMDExit()));
+}
+
+void TestDriverSession::stopDuringTheDownload() {
+    Bench b(SimModel::TX3, true);
+    const QByteArray image = hexwriter::pattern(1300);
+    const QByteArray info = hexwriter::programInfo(1300, 1, 1, 0, 0, 0);
+    connect(&b.session, &DriverSession::progress, &b.session, [&](int percent, int, const QString& step) {
+        if (step == QLatin1String("download") && percent > 0) b.session.requestStop();
+    });
+    const FlashReport r = b.session.flash(DriverModel::TX3, image, info, FlashKind::Application, true);
+    QCOMPARE(int(r.outcome), int(Outcome::Stopped));
+    QCOMPARE(r.percent, 33); // after the first of three blocks
+    // The download ended between exchanges: no block past the one in flight, no information, no exit.
+    QVERIFY(b.tool.driver().blocks.size() <= 2);
+    QCOMPARE(b.tool.driver().version, -1);
     QVERIFY(!b.tool.hostFrames().contains(CMDExit()));
 }
 
