@@ -546,7 +546,7 @@ std::optional<QByteArray> SimTool::respondParameter(const QByteArray& f) {
         return QByteArray(1, '\0');
     }
     for (SimDriver& d : drivers)
-        if (d.powered && !d.bootloader)
+        if (d.powered && !d.bootloader && !d.ignoresWrites.contains(param))
             d.params[SimDriver::key(param, channel, index)] = value;
     return answer;
 }

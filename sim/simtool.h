@@ -56,6 +56,8 @@ struct SimDriver {
     quint8 firmwareVersion = 3;
     // Parameters by key(param, channel, index).
     QMap<quint32, quint32> params;
+    // Parameters whose writes the driver acknowledges but does not keep (a read-back difference).
+    QList<quint8> ignoresWrites;
 
     // Bootloader side.
     bool erased = false;

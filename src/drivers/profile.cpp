@@ -182,7 +182,12 @@ bool writeProfile(const QString& directory, DriverModel model,
                   const std::function<QVariant(const QString& widget)>& valueOf) {
     const QFileInfo folder(directory);
     if (!folder.isDir() || !folder.isWritable()) return false;
-    QSettings settings(QDir(directory).filePath(profileFileName(model)), QSettings::IniFormat);
+    return writeProfileFile(QDir(directory).filePath(profileFileName(model)), model, valueOf);
+}
+
+bool writeProfileFile(const QString& path, DriverModel model,
+                      const std::function<QVariant(const QString& widget)>& valueOf) {
+    QSettings settings(path, QSettings::IniFormat);
     settings.clear();
     for (const ProfileKey& key : profileKeys(model))
         settings.setValue(key.key, valueOf(key.widget));

@@ -56,3 +56,6 @@ std::optional<QVector<ProfileSetting>> readProfile(const QString& path, DriverMo
 // file cannot be written.
 bool writeProfile(const QString& directory, DriverModel model,
                   const std::function<QVariant(const QString& widget)>& valueOf);
+// The same into the file at `path`, whatever its name.
+bool writeProfileFile(const QString& path, DriverModel model,
+                      const std::function<QVariant(const QString& widget)>& valueOf);

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "firmwareinfo.h"
+#include "models.h"
+#include "parameters.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTime>
+#include <QVector>
+#include <optional>
+
+class Operation;
+class QEventLoop;
+class SerialPort;
+
+// How an operation of the session ended.
+enum class Outcome {
+    Done,
+    Failed,  // the tool or the driver did not answer as it should
+    Stopped, // requestStop(): ended after the exchange in flight
+    Differs, // a written value read back different
+};
+
+// What detection found on the line.
+struct Detection {
+    enum Mode { NoDriver, Normal, Update } mode = NoDriver;
+    int detectedType = 255; // a DetectedDriver
+    std::optional<DriverModel> model;
+    std::optional<int> productIndex; // high byte x 256 + low byte
+    std::optional<int> firmwareVersion;
+};
+
+// One value of a parameter: `channel` counts from 0 (CH01) for a parameter per channel, -1 for
+// one that is not.
+struct ParameterValue {
+    const Parameter* parameter = nullptr;
+    int channel = -1;
+    std::optional<int> value; // nothing: the read failed
+    bool unsupported = false; // the driver does not take it (an older driver's NTC type)
+};
+
+struct ReadReport {
+    Outcome outcome = Outcome::Done;
+    QVector<ParameterValue> values;
+};
+
+struct WriteReport {
+    Outcome outcome = Outcome::Done;
+    int written = 0;                  // assignments done before the end
+    std::optional<ParameterValue> at; // the assignment where it failed, stopped or differed
+    std::optional<int> readBack;      // a difference: what the driver gave back
+    bool atWritten = false;           // a stop: the value at `at` was written but not read back
+};
+
+// The add-on settings of a driver.
+struct AddonSettings {
+    std::optional<bool> cloOn;
+    QVector<std::optional<int>> cloHours;   // thousands of hours, per point
+    QVector<std::optional<int>> cloPercent; // per point
+    QVector<int> counterChannels;
+    QVector<std::optional<quint32>> counterSeconds;
+    std::optional<int> stdModeIndex; // an StdModeIndex
+    std::optional<int> midnightShift;
+    QVector<std::optional<QTime>> stdTimes;
+    QVector<std::optional<int>> stdPercent;
+    QVector<std::optional<int>> stdFadeSeconds;
+};
+
+struct AddonReport {
+    Outcome outcome = Outcome::Done;
+    AddonSettings settings;
+};
+
+struct FlashReport {
+    enum Failure { None, EnterFailed, NotInUpdateMode, SizeMismatch, Download } failure = None;
+    Outcome outcome = Outcome::Done;
+    DownloadStep step = DownloadStep::Erase; // a Download failure: the exchange that failed
+    int block = -1;                          // and the block (from 0), for a block step
+    int blockCount = 0;
+    int percent = 0; // progress reached
+};
+
+// The driver on the tool's line, without any window: detect it, read and write its parameters
+// with read-back, apply and save profiles, read the add-on settings, update its firmware. Every
+// exchange runs on the operation engine with the frames, wait counts, pauses and order the
+// windows use.
+//
+// Each call runs the event loop until it is over, so it is made from the thread the link lives
+// in, with nothing else of the session running. requestStop() (from a slot that loop runs)
+// ends the current call after the exchange in flight.
+class DriverSession : public QObject {
+    Q_OBJECT
+public:
+    explicit DriverSession(SerialPort& link, QObject* parent = nullptr);
+    ~DriverSession() override;
+
+    // The tool check on the open port, as the detection dialog's scan makes it.
+    bool checkTool();
+    Detection detect();
+    // `which` empty: every parameter of the model, on every channel.
+    ReadReport read(DriverModel model, const QVector<const Parameter*>& which = {});
+    // Writes in order; each is read back and compared when `verify`. The values must be ones the
+    // parameter accepts. A broadcast cannot be judged: its writes go on whatever the answers.
+    WriteReport write(DriverModel model, const QVector<ParameterValue>& values, bool broadcast, bool verify);
+    // The writes a profile file gives `model`, with the windows' tests, fallbacks and clamps;
+    // nothing when the file cannot be read.
+    static std::optional<QVector<ParameterValue>> profileValues(const QString& path, DriverModel model);
+    // Writes and verifies what the profile file at `path` gives `model`; nothing when the file
+    // cannot be read (nothing is sent then).
+    std::optional<WriteReport> apply(DriverModel model, const QString& path);
+    // Reads every parameter and writes them to a profile file at `path`. Failed when a read
+    // failed (nothing is written) or the file could not be written.
+    ReadReport save(DriverModel model, const QString& path);
+    AddonReport readAddon(DriverModel model);
+    // Brings the driver into update mode (unless it is there), sends `image` and the firmware
+    // information from `programInfo`, and leaves update mode.
+    FlashReport flash(DriverModel model, const QByteArray& image, const QByteArray& programInfo,
+                      FlashKind kind, bool inUpdateMode);
+    // The tool dimming frame; false when it could not be written.
+    bool dim(int level);
+
+    // Ends the running call after the exchange in flight. Safe to call at any time.
+    void requestStop();
+    bool stopRequested() const { return stopping; }
+
+signals:
+    // A step of the running call begins: `done` of `total` are over.
+    void progress(int done, int total, const QString& step);
+
+private:
+    // One acknowledged exchange, after `pauseMs`. The acknowledgement, or nothing when the
+    // exchange failed or a stop came first. `stoppable` false: the exchange goes out in spite of
+    // a stop (the second frame of a write that takes two, so that none is left half-sent).
+    std::optional<QByteArray> exchange(const QString& tag, const QByteArray& frame, int wait, int pauseMs = 0,
+                                       bool stoppable = true);
+    std::optional<int> readValue(const Parameter& p, int channelNumber, int pauseMs);
+    bool takesNtcType(DriverModel model);
+    template <typename T>
+    std::optional<T> readOne(const QString& tag, const QByteArray& frame, int wait,
+                             std::optional<T> (*reader)(const QByteArray&));
+
+    SerialPort& link;
+    QString tag; // the step in flight
+    QPointer<Operation> running;
+    QEventLoop* waiting = nullptr;
+    bool sent = false;
+    bool stoppable = true;
+    bool stopping = false;
+    QPointer<QObject> download;
+};

@@ -1,0 +1,50 @@
+#include "models.h"
+
+#include "modelcodes.h"
+#include "productindex.h"
+
+QVector<int> ModelInfo::channelMasks() const {
+    int others = 0;
+    for (int bit : maskBits)
+        if (bit > 1) others |= bit;
+    QVector<int> masks;
+    for (int mask = 1; mask <= (others | 1); mask += 2)
+        if ((mask & ~(others | 1)) == 0) masks << mask;
+    return masks;
+}
+
+// clang-format off
+const QVector<ModelInfo>& models() {
+    // One row per model, its columns in the order ModelInfo declares them.
+    static const QVector<ModelInfo> table{
+        {DriverModel::TX3, "DRELVO-TX3", "tx3", DriverTX3, ModelIndexTX3, guitype::ThreeChannel,
+         guitype::ThreeChannel, {0, 1, 2}, {1, 2, 4}, HexLayout166, false, true,
+         true, true, 10, 10},
+        {DriverModel::TX2, "DRELVO-TX2", "tx2", DriverTX2, ModelIndexTX2, guitype::TwoChannel,
+         guitype::SingleChannel, {0, 2}, {1, 4}, HexLayout170, true, false,
+         true, false, 10, 10},
+        {DriverModel::TX1, "DRELVO-TX1", "tx1", DriverTX1, ModelIndexTX1, guitype::SingleChannel,
+         guitype::SingleChannel, {0}, {0}, HexLayout170, true, false,
+         false, false, 5, 5},
+    };
+    return table;
+}
+// clang-format on
+
+const ModelInfo& modelInfo(DriverModel model) {
+    for (const ModelInfo& info : models())
+        if (info.model == model) return info;
+    return models().first();
+}
+
+std::optional<DriverModel> modelByWord(const QString& word) {
+    for (const ModelInfo& info : models())
+        if (info.word == word) return info.model;
+    return std::nullopt;
+}
+
+std::optional<DriverModel> modelByDetectedType(int detectedType) {
+    for (const ModelInfo& info : models())
+        if (info.detectedType == detectedType) return info.model;
+    return std::nullopt;
+}

@@ -1,0 +1,398 @@
+// drelvo-cli in-process on the simulated tool: each command's output in both forms, the exit
+// statuses, refusals before anything is sent, a read-back difference, a driver that stops
+// answering in the middle of a profile, and Ctrl+C between exchanges.
+
+#include "cli.h"
+#include "frames.h"
+#include "hexwriter.h"
+#include "scratchfile.h"
+#include "simtool.h"
+#include "timing.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace frames;
+using Frames = QList<QByteArray>;
+
+Q_DECLARE_METATYPE(SimModel)
+
+namespace {
+struct Result {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Result runCli(SimTool* tool, const QStringList& args, std::function<void(Cli&)> meanwhile = {}) {
+    Result r;
+    QTextStream out(&r.out), err(&r.err);
+    Cli cli(out, err, tool);
+    if (meanwhile) meanwhile(cli);
+    r.status = cli.run(args);
+    return r;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setTiming(Timing().scaledDown(20)); }
+    void cleanup() { setTiming(Timing()); }
+
+    void commandOutput_data();
+    void commandOutput();
+    void refusedBeforeAnythingIsSent_data();
+    void refusedBeforeAnythingIsSent();
+    void helpPerCommand_data();
+    void helpPerCommand();
+    void noToolOnAnyPort();
+    void portThatCannotBeOpened();
+    void readBackDifferenceExitsThree();
+    void silentDriverMidApplyNamesTheParameter();
+    void saveThenApply();
+    void readWithAddon();
+    void flashReportsTheBlockThatFailed();
+    void stopAfterTheExchangeInFlight();
+    void wireLog();
+};
+
+void TestCli::commandOutput_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<bool>("boot");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<Frames>("frames"); // after the tool check
+
+    const Frames none;
+    QTest::newRow("ports") << SimModel::TX3 << false << QStringList{"ports"} << 0 << "ttyUSB0  tool\n"
+                           << none;
+    QTest::newRow("ports json")
+        << SimModel::TX3 << false << QStringList{"--json", "ports"} << 0
+        << "{\"ports\":[{\"port\":\"ttyUSB0\",\"status\":\"tool\"}],\"tool\":\"ttyUSB0\"}\n"
+        << none;
+    QTest::newRow("detect")
+        << SimModel::TX3 << false << QStringList{"detect"} << 0
+        << "port              ttyUSB0\nmode              normal\nmodel             DRELVO-TX3\n"
+           "product-index     166 (0x00a6)\nfirmware-version  3\n"
+        << Frames{CMDReadProductIndex(), CMDReadFwVersion()};
+    QTest::newRow("detect json tx2")
+        << SimModel::TX2 << false << QStringList{"--json", "detect"} << 0
+        << "{\"mode\":\"normal\",\"model\":\"tx2\",\"port\":\"ttyUSB0\",\"product-index\":6029}\n"
+        << Frames{CMDReadProductIndex()};
+    QTest::newRow("detect update mode")
+        << SimModel::TX3 << true << QStringList{"--json", "detect"} << 0
+        << "{\"mode\":\"update\",\"port\":\"ttyUSB0\"}\n"
+        << Frames{CMDReadProductIndex(), CMDReadProductIndex(), CMDCheckBootloaderMode()};
+    QTest::newRow("read tx2 address") << SimModel::TX2 << false << QStringList{"read", "address"} << 0
+                                      << "address CH01  1\naddress CH02  1\n"
+                                      << Frames{CMDReadProductIndex(), CMDReadDMXAddr(0), CMDReadDMXAddr(2)};
+    QTest::newRow("read json tx1")
+        << SimModel::TX1 << false << QStringList{"--json", "read", "current", "ntc-type"} << 0
+        << "{\"model\":\"tx1\",\"result\":\"done\",\"values\":{\"current\":[1200],\"ntc-type\":0}}\n"
+        << Frames{CMDReadProductIndex(), CMDReadCurrentProgramming(0), CMDReadNTCType()};
+    QTest::newRow("read in update mode")
+        << SimModel::TX3 << true << QStringList{"read"} << 1 << ""
+        << Frames{CMDReadProductIndex(), CMDReadProductIndex(), CMDCheckBootloaderMode()};
+    QTest::newRow("write tx2 CH02") << SimModel::TX2 << false
+                                    << QStringList{"write", "address=17", "level=9", "--channel", "2"} << 0
+                                    << "address CH02  17 (verified)\nlevel CH02    9 (verified)\n"
+                                    << Frames{CMDReadProductIndex(), CMDWriteAddr(2, 17), CMDReadDMXAddr(2),
+                                              CMDWritePowerOnLevel(2, 9), CMDReadPowerOnLevel(2)};
+    QTest::newRow("write json by value name")
+        << SimModel::TX3 << false << QStringList{"--json", "write", "address-mode=multiple"} << 0
+        << "{\"result\":\"done\",\"written\":[{\"name\":\"address-mode\","
+           "\"value\":1,\"verified\":true}]}\n"
+        << Frames{CMDReadProductIndex(), CMDReadFwVersion(), CMDWriteAddrMode(1), CMDReadAddrMode()};
+    QTest::newRow("write no-verify") << SimModel::TX1 << false
+                                     << QStringList{"write", "otp-trigger=90", "--no-verify"} << 0
+                                     << "otp-trigger  90\n"
+                                     << Frames{CMDReadProductIndex(), CMDWriteOTP(0, 90),
+                                               CMDWriteOTP(1, 100)};
+    QTest::newRow("write broadcast: no detection, no read-back")
+        << SimModel::TX3 << false << QStringList{"--model", "tx3", "write", "--broadcast", "current=1000"}
+        << 0 << "current CH01  1000\n"
+        << Frames{CMDCurrentProgramming(0, 1000)};
+    QTest::newRow("dim") << SimModel::TX3 << false << QStringList{"dim", "128"} << 0 << "level  128\n"
+                         << Frames{CMDToolDimming(128)};
+    QTest::newRow("dim json") << SimModel::TX3 << false << QStringList{"--json", "dim", "0"} << 0
+                              << "{\"level\":0}\n"
+                              << Frames{CMDToolDimming(0)};
+}
+
+void TestCli::commandOutput() {
+    QFETCH(SimModel, model);
+    QFETCH(bool, boot);
+    QFETCH(QStringList, args);
+    QFETCH(Frames, frames);
+    SimTool tool;
+    tool.setDrivers(model, 1, boot);
+    const Result r = runCli(&tool, args);
+    QTEST(r.status, "status");
+    QTEST(r.out, "out");
+    if (args.contains("ports")) {
+        QCOMPARE(tool.hostFrames(), Frames{CMDCheckTool()});
+        return;
+    }
+    QCOMPARE(tool.hostFrames(), Frames{CMDCheckTool()} + frames);
+}
+
+void TestCli::refusedBeforeAnythingIsSent_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("no command") << QStringList{} << "drelvo-cli: no command given (see drelvo-cli --help)\n";
+    QTest::newRow("unknown command") << QStringList{"frob"}
+                                     << "drelvo-cli: unknown command 'frob' (see drelvo-cli --help)\n";
+    QTest::newRow("unknown option") << QStringList{"--frob", "detect"}
+                                    << "drelvo-cli: Unknown option 'frob'.\n";
+    QTest::newRow("unknown simulated model")
+        << QStringList{"--sim", "tx9", "detect"}
+        << "drelvo-cli: unknown simulated model 'tx9' (tx3, tx2, tx1, boot)\n";
+    QTest::newRow("port and sim") << QStringList{"--sim", "tx3", "--port", "/dev/null", "detect"}
+                                  << "drelvo-cli: --port and --sim exclude each other\n";
+    QTest::newRow("detect with an argument")
+        << QStringList{"detect", "x"} << "drelvo-cli: detect takes no arguments\n";
+    QTest::newRow("read unknown name") << QStringList{"read", "colour"}
+                                       << "drelvo-cli: unknown name 'colour' (see drelvo-cli read --help)\n";
+    QTest::newRow("single channel has no channels")
+        << QStringList{"--sim", "tx1", "write", "channels=1"}
+        << "drelvo-cli: unknown name 'channels' (see drelvo-cli write --help)\n";
+    QTest::newRow("address 0") << QStringList{"write", "address=0"}
+                               << "drelvo-cli: address takes 1 to 512, not '0'\n";
+    QTest::newRow("address 513") << QStringList{"write", "level=3", "address=513"}
+                                 << "drelvo-cli: address takes 1 to 512, not '513'\n";
+    QTest::newRow("current below") << QStringList{"write", "current=699"}
+                                   << "drelvo-cli: current takes 700 to 2000, not '699'\n";
+    QTest::newRow("level not a number")
+        << QStringList{"write", "level=high"} << "drelvo-cli: level takes 0 to 255, not 'high'\n";
+    QTest::newRow("channels bit of no channel") << QStringList{"--sim", "tx2", "write", "channels=3"}
+                                                << "drelvo-cli: channels takes 1 to 7, not '3'\n";
+    QTest::newRow("not name=value") << QStringList{"write", "address"}
+                                    << "drelvo-cli: 'address' is not NAME=VALUE\n";
+    QTest::newRow("write nothing") << QStringList{"write"}
+                                   << "drelvo-cli: write needs NAME=VALUE (see drelvo-cli write --help)\n";
+    QTest::newRow("channel 3 of two") << QStringList{"--sim", "tx2", "write", "level=1", "--channel", "3"}
+                                      << "drelvo-cli: --channel takes 1 to 2, not '3'\n";
+    QTest::newRow("broadcast without model")
+        << QStringList{"write", "--broadcast", "level=1"}
+        << "drelvo-cli: --broadcast needs --model: many drivers cannot be "
+           "detected at once\n";
+    QTest::newRow("apply missing file")
+        << QStringList{"apply", "/nonexistent/p.ini"}
+        << "drelvo-cli: cannot read /nonexistent/p.ini: No such file or directory\n";
+    QTest::newRow("save where nothing can be written")
+        << QStringList{"save", "/nonexistent/p.ini"} << "drelvo-cli: cannot write /nonexistent/p.ini\n";
+    QTest::newRow("flash missing file")
+        << QStringList{"flash", "/nonexistent/f.hex"}
+        << "drelvo-cli: cannot read /nonexistent/f.hex: No such file or directory\n";
+    QTest::newRow("dim 256") << QStringList{"dim", "256"}
+                             << "drelvo-cli: dim takes one LEVEL from 0 to 255\n";
+    QTest::newRow("log where nothing can be written")
+        << QStringList{"--log", "/nonexistent/wire.log", "detect"}
+        << "drelvo-cli: cannot write /nonexistent/wire.log\n";
+}
+
+void TestCli::refusedBeforeAnythingIsSent() {
+    QFETCH(QStringList, args);
+    SimTool tool;
+    if (!args.contains("--sim")) args.prepend("tx3"), args.prepend("--sim");
+    const Result r = runCli(&tool, args);
+    QCOMPARE(r.status, 2);
+    QTEST(r.err, "err");
+    QCOMPARE(r.out, QString());
+    QCOMPARE(tool.records().size(), 0);
+}
+
+void TestCli::helpPerCommand_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("mentions");
+    const QStringList names{"channels", "address-mode", "level",      "address",
+                            "current",  "ntc-type",     "otp-trigger"};
+    QTest::newRow("read") << "read" << names + QStringList{"--addon"};
+    QTest::newRow("write") << "write" << names + QStringList{"--channel", "--broadcast", "--no-verify"};
+    QTest::newRow("flash") << "flash" << QStringList{"--bootloader", "FILE.hex"};
+    QTest::newRow("dim") << "dim" << QStringList{"LEVEL"};
+    QTest::newRow("apply") << "apply" << QStringList{"PROFILE.ini"};
+}
+
+void TestCli::helpPerCommand() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, mentions);
+    SimTool tool;
+    const Result r = runCli(&tool, {"--sim", "tx3", command, "--help"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QString());
+    for (const QString& m : mentions)
+        QVERIFY2(r.out.contains(QStringLiteral("  %1 ").arg(m)), qPrintable(m));
+    QCOMPARE(tool.records().size(), 0);
+}
+
+void TestCli::noToolOnAnyPort() {
+    SimTool tool;
+    tool.setPorts({{"ttyS0", SimPortKind::Silent}, {"ttyS1", SimPortKind::AnswersZero}});
+    const Result r = runCli(&tool, {"--sim", "tx3", "detect"});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QStringLiteral("drelvo-cli: no port with the tool found (see drelvo-cli ports)\n"));
+    QCOMPARE(tool.writesTo("ttyS0"), Frames{CMDCheckTool()});
+    QCOMPARE(tool.writesTo("ttyS1"), Frames{CMDCheckTool()});
+
+    const Result listing = runCli(&tool, {"--sim", "tx3", "ports"});
+    QCOMPARE(listing.status, 1);
+    QCOMPARE(listing.out, QStringLiteral("ttyS0  no tool\nttyS1  no tool\n"));
+}
+
+void TestCli::portThatCannotBeOpened() {
+    const Result r = runCli(nullptr, {"--port", "/nonexistent/ttyUSB9", "detect"});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QStringLiteral("drelvo-cli: cannot open /nonexistent/ttyUSB9: no such port\n"));
+}
+
+void TestCli::readBackDifferenceExitsThree() {
+    SimTool tool;
+    SimDriver d = tool.driver();
+    d.ignoresWrites << ParamDmxAddress;
+    d.params[SimDriver::key(ParamDmxAddress, 0, 0)] = 7;
+    tool.setDriver(0, d);
+    const Result r =
+        runCli(&tool, {"--sim", "tx3", "--json", "write", "level=5", "address=300", "current=900"});
+    QCOMPARE(r.status, 3);
+    QCOMPARE(r.err, QStringLiteral("drelvo-cli: address CH01 read back 7, written 300\n"));
+    QCOMPARE(r.out,
+             QStringLiteral("{\"at\":{\"channel\":1,\"name\":\"address\",\"value\":300},\"read-back\":7,"
+                            "\"result\":\"differs\",\"written\":[{\"channel\":1,\"name\":\"level\","
+                            "\"value\":5,\"verified\":true}]}\n"));
+    QVERIFY(!tool.hostFrames().contains(CMDCurrentProgramming(0, 900)));
+}
+
+void TestCli::silentDriverMidApplyNamesTheParameter() {
+    QTemporaryDir dir;
+    const QString profile = writeScratchFile(
+        dir, "p.ini", "[General]\nDMX512DefaultLevel=40\nDMX512Address=77\nCurrentProgramming=900\n");
+    SimTool tool;
+    tool.setDrivers(SimModel::TX1);
+    const QByteArray addressWrite = CMDWriteAddr(0, 77);
+    tool.injectFault(SimFault::Silent, -1, [addressWrite](const QByteArray& f) { return f == addressWrite; });
+    const Result r = runCli(&tool, {"--sim", "tx1", "apply", profile});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err.split('\n').filter("drelvo-cli:"),
+             QStringList{"drelvo-cli: no answer to the write of address CH01"});
+    QCOMPARE(r.out, QStringLiteral("level CH01  40 (verified)\n"));
+    QCOMPARE(tool.hostFrames().mid(2),
+             (Frames{CMDWritePowerOnLevel(0, 40), CMDReadPowerOnLevel(0), addressWrite, addressWrite}));
+}
+
+void TestCli::saveThenApply() {
+    QTemporaryDir dir;
+    SimTool tool;
+    tool.setParam(ParamDmxAddress, 0, 0, 123);
+    tool.setParam(ParamOutputCurrent, 0, 0, 1600);
+    const QString path = dir.filePath("tx3.ini");
+    const Result saved = runCli(&tool, {"--sim", "tx3", "--json", "save", path});
+    QCOMPARE(saved.status, 0);
+    QCOMPARE(saved.out,
+             QStringLiteral("{\"model\":\"tx3\",\"profile\":\"%1\",\"result\":\"done\"}\n").arg(path));
+    QSettings ini(path, QSettings::IniFormat);
+    QCOMPARE(ini.value("DMXAddr/Value").toString(), QStringLiteral("123"));
+    QCOMPARE(ini.value("CurrentProgram/Current").toString(), QStringLiteral("1600"));
+    QCOMPARE(ini.value("ChannelState/CH03").toString(), QStringLiteral("2"));
+
+    // Applied to a fresh driver, the same values arrive and are verified.
+    SimTool other;
+    const Result applied = runCli(&other, {"--sim", "tx3", "apply", path});
+    QCOMPARE(applied.status, 0);
+    QCOMPARE(other.param(ParamDmxAddress), 123u);
+    QCOMPARE(other.param(ParamOutputCurrent), 1600u);
+    QVERIFY(applied.out.contains("address CH01  123 (verified)\n"));
+}
+
+void TestCli::readWithAddon() {
+    SimTool tool;
+    tool.setDrivers(SimModel::TX1);
+    tool.setParam(ParamOperatingTime, 0, 0, 5400);
+    const Result r = runCli(&tool, {"--sim", "tx1", "read", "level", "--addon"});
+    QCOMPARE(r.status, 0);
+    QStringList lines = r.out.split('\n');
+    QCOMPARE(lines.takeLast(), QString());
+    // Aligned: every value starts in the same column.
+    const int column = lines.first().indexOf("255");
+    for (const QString& line : lines)
+        QVERIFY2(line.at(column - 1) == ' ' && line.at(column) != ' ' && line.at(column - 2) == ' ',
+                 qPrintable(line));
+    for (QString& line : lines)
+        line = line.simplified();
+    QCOMPARE(lines.mid(0, 4),
+             (QStringList{"level CH01 255", "clo-switch off", "clo-time-1 0 kh", "clo-level-1 80 %"}));
+    QVERIFY(lines.contains("counter-1 1.5 h"));
+    QVERIFY(lines.contains("std-mode disable"));
+    QCOMPARE(lines.last(), QStringLiteral("std-fade-5 1 s"));
+    const Result j = runCli(&tool, {"--sim", "tx1", "--json", "read", "level", "--addon"});
+    QVERIFY(j.out.contains("\"counter-1\":1.5,"));
+    QVERIFY(j.out.contains("\"clo-level-1\":80,"));
+}
+
+void TestCli::flashReportsTheBlockThatFailed() {
+    QTemporaryDir dir;
+    const QByteArray image = hexwriter::pattern(1100);
+    const QByteArray hex = hexwriter::dataRecords(0x08004000, image) +
+                           hexwriter::dataRecords(0x0800F800, hexwriter::programInfo(1100, 5, 2, 0, 0, 0)) +
+                           hexwriter::endOfFile();
+    const QString path = writeScratchFile(dir, "fw.hex", hex);
+    SimTool tool;
+    tool.setDrivers(SimModel::TX3, 1, true);
+    const QByteArray third = image.mid(1024);
+    tool.injectFault(SimFault::Silent, -1, [third](const QByteArray& f) { return f == third; });
+    const Result r = runCli(&tool, {"--sim", "boot", "--json", "flash", path});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, QStringLiteral("{\"blocks\":3,\"failed-block\":3,\"failed-step\":\"block\",\"image\":"
+                                   "\"application\",\"result\":\"failed\",\"size\":1100}\n"));
+    QCOMPARE(r.err.split('\n').filter("drelvo-cli:"),
+             QStringList{"drelvo-cli: the driver did not acknowledge the block of block 3 of 3"});
+
+    tool.clearFaults();
+    const Result ok = runCli(&tool, {"--sim", "boot", "--json", "flash", path});
+    QCOMPARE(ok.status, 0);
+    QCOMPARE(ok.out,
+             QStringLiteral("{\"blocks\":3,\"image\":\"application\",\"result\":\"done\",\"size\":1100}\n"));
+    QCOMPARE(tool.driver().flash, image);
+}
+
+void TestCli::stopAfterTheExchangeInFlight() {
+    SimTool tool;
+    const QByteArray addressWrite = CMDWriteAddr(0, 20);
+    Cli* running = nullptr;
+    tool.setObserver([&](const SimRecord& rec) {
+        if (rec.fromHost && rec.bytes == addressWrite)
+            QMetaObject::invokeMethod(
+                running, [&] { running->stop(); }, Qt::QueuedConnection);
+    });
+    const Result r = runCli(&tool, {"--sim", "tx3", "write", "level=10", "address=20", "current=900"},
+                            [&](Cli& cli) { running = &cli; });
+    tool.setObserver({});
+    QCOMPARE(r.status, 130);
+    QCOMPARE(
+        r.err.split('\n').filter("drelvo-cli:"),
+        QStringList{"drelvo-cli: stopped by the user at address CH01 (written, not read back); 1 of 3 writes "
+                    "done"});
+    // The write in flight ended; nothing followed it.
+    QCOMPARE(tool.hostFrames().last(), addressWrite);
+    QCOMPARE(tool.param(ParamDmxAddress), 20u);
+}
+
+void TestCli::wireLog() {
+    QTemporaryDir dir;
+    SimTool tool;
+    const Result r = runCli(&tool, {"--sim", "tx3", "--log", dir.filePath("wire.log"), "dim", "5"});
+    QCOMPARE(r.status, 0);
+    QFile log(dir.filePath("wire.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QCOMPARE(lines.size(), 4); // check, its answer, dimming, and the end
+    QVERIFY(lines[0].endsWith(" ms > " + CMDCheckTool().toHex(' ')));
+    QVERIFY(lines[1].endsWith(" ms < 01"));
+    QVERIFY(lines[2].endsWith(" ms > " + CMDToolDimming(5).toHex(' ')));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
