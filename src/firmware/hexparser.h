@@ -43,6 +43,9 @@ struct HexSpan {
     int start;
     int end;
 };
+inline bool operator==(HexSpan a, HexSpan b) {
+    return a.start == b.start && a.end == b.end;
+}
 
 struct HexImages {
     QByteArray app;        // the application image, or its empty buffer
