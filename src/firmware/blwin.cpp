@@ -14,6 +14,8 @@
 #include "timing.h"
 #include "ui_dlgfirmwareupdate.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QPointer>
 #include <QThread>
 
@@ -62,7 +64,10 @@ void BLWin::InitUI() {
 void BLWin::useFormFont() {
     // A widget under a style sheet (the dialog's own, and the model window's above it) does not
     // take its parent's font, so each widget is given the form's font itself, keeping only
-    // whether it is bold (the progress bar's percentage, the panel's headings).
+    // whether it is bold (the progress bar's percentage, the panel's headings). A combo box makes
+    // its list when first asked for it; asked here, the list is among the widgets.
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->view();
     for (QWidget* w : findChildren<QWidget*>()) {
         QFont f = font();
         f.setBold(w->font().bold());

@@ -13,22 +13,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 
 using namespace hexwriter;
 
 namespace {
-
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Loads `text` as the file `name` into a new dialog over `owner` and saves its picture.
 bool shoot(SerialPort& port, QMainWindow& owner, ScriptedPrompts& prompts, const QTemporaryDir& dir,
@@ -43,12 +36,9 @@ bool shoot(SerialPort& port, QMainWindow& owner, ScriptedPrompts& prompts, const
     prompts.answers << path;
     auto* browse = dlg.findChild<QPushButton*>(QStringLiteral("btnChooseFile"));
     emit browse->released();
-    QElapsedTimer t;
-    t.start();
-    while (!browse->isEnabled() && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    settle(300);
-    const bool saved = browse->isEnabled() && dlg.grab().save(file);
+    const bool loaded = QTest::qWaitFor([browse] { return browse->isEnabled(); }, 10000);
+    QTest::qWait(300); // the panel's layout settles
+    const bool saved = loaded && dlg.grab().save(file);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
     return saved;
 }

@@ -10,6 +10,7 @@
 #include "threadreadhexfile.h"
 #include "timing.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
@@ -540,6 +541,11 @@ void TestBLWin::fonts() {
     QCOMPARE(w->font().pointSize(), 12);
     QCOMPARE(drawn.pointSize(), 12);
     QCOMPARE(w->font().bold(), bold);
+    // The combo box's list opens in the same font.
+    if (auto* box = qobject_cast<QComboBox*>(w)) {
+        QCOMPARE(box->view()->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(box->view()->font().pointSize(), 12);
+    }
 }
 
 // What the panel shows for a file: per region its first and last address, size, gaps and
