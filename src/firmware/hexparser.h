@@ -72,8 +72,9 @@ struct HexImages {
 
 // Parses the whole text of a HEX file. Nothing is returned when a field a record needs is
 // missing, too short or not hexadecimal, or when the text ends before its end-of-file record.
-// Lines end in LF or CR LF, blanks and tabs before the line end are not part of the record, and
-// a UTF-8 byte-order mark at the start of the text is passed over; the first character of a
-// line (the record mark) is not examined; a line whose record type is not 00 to 05 is skipped. Pure: no
-// thread, no event loop, no file; every write into a buffer is bounds-checked.
+// Lines end in LF or CR LF; blanks, tabs and carriage returns at the end of a line are not part
+// of its record, and a UTF-8 byte-order mark at the start of the text is passed over. The first
+// character of a line (the record mark) is not examined; a line whose record type is not 00 to
+// 05 is skipped. Pure: no thread, no event loop, no file; every write into a buffer is
+// bounds-checked.
 std::optional<HexImages> parseHexImages(const QByteArray& text, const HexLayout& layout);

@@ -155,6 +155,8 @@ void TestHexParser::parse_data() {
         << 170 << QByteArray(appOnly).replace("\r\n", " \t \r\n") << true << p32 << noBL << noInfo << 0;
     QTest::newRow("blanks after records with LF line ends")
         << 170 << QByteArray(appOnly).replace("\r\n", "  \n") << true << p32 << noBL << noInfo << 0;
+    QTest::newRow("doubled carriage returns")
+        << 170 << QByteArray(appOnly).replace("\r\n", "\r\r\n") << true << p32 << noBL << noInfo << 0;
     QTest::newRow("blank after the last record, no line end")
         << 170 << appOnly.chopped(2) + " " << true << p32 << noBL << noInfo << 0;
 
