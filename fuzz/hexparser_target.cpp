@@ -8,7 +8,9 @@ namespace {
 
 bool operator==(const HexImages& a, const HexImages& b) {
     return a.app == b.app && a.bootloader == b.bootloader && a.info == b.info &&
-           a.wrongChecksums == b.wrongChecksums;
+           a.wrongChecksums == b.wrongChecksums && a.appWritten == b.appWritten &&
+           a.bootloaderWritten == b.bootloaderWritten && a.infoWritten == b.infoWritten &&
+           a.appStart == b.appStart && a.bootloaderStart == b.bootloaderStart;
 }
 
 bool same(const std::optional<HexImages>& a, const std::optional<HexImages>& b) {
@@ -22,6 +24,18 @@ bool erasedFlash(const QByteArray& b) {
 // The longest tail a record can carry past its window: it starts on the window's last byte
 // and holds 255 bytes.
 constexpr int MaxTail = 254;
+
+// Written stretches: non-empty, in order, apart from each other, and inside the image that
+// begins `start` bytes into its window and is `length` bytes long.
+void checkWritten(const QVector<HexSpan>& written, int start, int length) {
+    int at = start;
+    for (int i = 0; i < written.size(); ++i) {
+        FUZZ_CHECK(written[i].start < written[i].end);
+        FUZZ_CHECK(i == 0 ? written[i].start >= start : written[i].start > at);
+        at = written[i].end;
+    }
+    FUZZ_CHECK(at <= start + length);
+}
 
 // What the loader promises of the images it returns, whatever the file held.
 void checkImages(const HexImages& images, const HexLayout& layout) {
@@ -41,6 +55,28 @@ void checkImages(const HexImages& images, const HexLayout& layout) {
         FUZZ_CHECK(images.app.size() <= window + MaxTail);
     }
     FUZZ_CHECK(images.wrongChecksums >= 0);
+
+    // A region holds an image exactly when records wrote into it, and they wrote inside it.
+    if (images.hasBootloader())
+        checkWritten(images.bootloaderWritten, images.bootloaderStart, images.bootloader.size());
+    else
+        FUZZ_CHECK(erasedFlash(images.bootloader));
+    if (images.hasApp())
+        checkWritten(images.appWritten, images.appStart, images.app.size());
+    else
+        FUZZ_CHECK(erasedFlash(images.app));
+    checkWritten(images.infoWritten, 0, HexInfoSize);
+}
+
+// Editors' leftovers change nothing: a byte-order mark in front of the text, blanks behind
+// each line.
+void checkEditorLeftovers(const QByteArray& input, const HexLayout& layout,
+                          const std::optional<HexImages>& images) {
+    static const QByteArray Bom("\xEF\xBB\xBF");
+    if (!input.startsWith(Bom)) FUZZ_CHECK(same(parseHexImages(Bom + input, layout), images));
+    QByteArray blanks(input.constData(), input.size());
+    blanks.replace("\n", " \t\n");
+    FUZZ_CHECK(same(parseHexImages(blanks, layout), images));
 }
 
 } // namespace
@@ -59,6 +95,7 @@ void fuzzHexParser(const QByteArray& input) {
             FUZZ_CHECK(same(parseHexImages(crlf, layout), images));
         }
 
+        checkEditorLeftovers(input, layout, images);
         if (!images) continue;
         checkImages(*images, layout);
 

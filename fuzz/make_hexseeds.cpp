@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
         {"release170.hex", release(HexLayout170.appFirst, 1024, 512)},
         {"release166.hex", release(HexLayout166.appFirst, 1024, 512)},
         {"release170_lf_lowercase.hex", lfLowerCase(release(HexLayout170.appFirst, 256, 128))},
+        // As a Windows editor saves it: a byte-order mark in front, blanks behind the records.
+        {"release170_bom_blanks.hex",
+         "\xEF\xBB\xBF" + release(HexLayout170.appFirst, 256, 128).replace("\r\n", " \t\r\n")},
+        // A bootloader that fills its whole window, and nothing else.
+        {"bootloader_full.hex", dataRecords(HexBootloaderFirst, pattern(HexBootloaderBufferSize, 5)) + eof},
         // Regions: only the application; a record between the three-channel driver's windows,
         // which only the other layout takes; two records with a gap.
         {"app_only.hex", dataRecords(HexLayout170.appFirst + 0x200, pattern(64)) + eof},

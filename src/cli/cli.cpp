@@ -676,10 +676,8 @@ int Run::flash(const QString& path, bool bootloaderImage) {
     std::optional<HexImages> images;
     if (file.open(QIODevice::ReadOnly)) images = parseHexImages(file.readAll(), layout);
     if (!images) return usage(QStringLiteral("cannot read %1").arg(path));
-    // A region into which nothing fell comes back at its full buffer length.
     const QByteArray image = bootloaderImage ? images->bootloader : images->app;
-    const int emptyLength = bootloaderImage ? HexBootloaderBufferSize : layout.appBufferSize;
-    if (image.size() == emptyLength)
+    if (!(bootloaderImage ? images->hasBootloader() : images->hasApp()))
         return usage(
             QStringLiteral("%1 holds no %2 image").arg(path, bootloaderImage ? "bootloader" : "application"));
     const FlashReport report = session->flash(

@@ -2,6 +2,8 @@
 
 #include "frames.h"
 #include "handover.h"
+#include "imagepanel.h"
+#include "imagesummary.h"
 #include "modelcodes.h"
 #include "prompts.h"
 #include "resources.h"
@@ -12,6 +14,8 @@
 #include "timing.h"
 #include "ui_dlgfirmwareupdate.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QPointer>
 #include <QThread>
 
@@ -32,6 +36,7 @@ const QString BrowseText = QStringLiteral("Browse");
 BLWin::BLWin(SerialPort& serialport, int GUIType, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::dlgFirmwareupdate)
+    , imagePanel(new ImagePanel(this))
     , CurrentSerial(serialport)
     , GUIType(GUIType) {
     initResources();
@@ -47,8 +52,35 @@ BLWin::~BLWin() {
 
 void BLWin::InitUI() {
     setStyleSheet(commonStyleSheet());
+    // Under the form's own widgets, so that none of them moves for it.
+    formHeight = height();
+    ui->verticalLayoutMain->addWidget(imagePanel);
+    fitImagePanel();
+    useFormFont();
     ui->cbBLType->setCurrentIndex(0);
     ui->progressBar->setValue(0);
+}
+
+void BLWin::useFormFont() {
+    // A widget under a style sheet (the dialog's own, and the model window's above it) does not
+    // take its parent's font, so each widget is given the form's font itself, keeping only
+    // whether it is bold (the progress bar's percentage, the panel's headings). A combo box makes
+    // its list when first asked for it; asked here, the list is among the widgets.
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->view();
+    for (QWidget* w : findChildren<QWidget*>()) {
+        QFont f = font();
+        f.setBold(w->font().bold());
+        w->setFont(f);
+    }
+}
+
+void BLWin::fitImagePanel() {
+    const QMargins m = ui->verticalLayoutMain->contentsMargins();
+    const int panelWidth = width() - m.left() - m.right();
+    const int panelHeight = imagePanel->hasHeightForWidth() ? imagePanel->heightForWidth(panelWidth)
+                                                            : imagePanel->sizeHint().height();
+    resize(width(), formHeight + ui->verticalLayoutMain->spacing() + panelHeight);
 }
 
 void BLWin::SignalAndSlot() {
@@ -213,28 +245,35 @@ void BLWin::startLoader(HexFileLoader* loader, void (BLWin::*onResult)(bool)) {
 }
 
 void BLWin::slot_ChooseHexFileResult(bool ok) {
-    takeLoadResult(ok, HexLayout170.appBufferSize);
+    takeLoadResult(ok, HexLayout170);
 }
 
 void BLWin::slot_ChooseHexFileResult166(bool ok) {
-    takeLoadResult(ok, HexLayout166.appBufferSize);
+    takeLoadResult(ok, HexLayout166);
 }
 
-void BLWin::takeLoadResult(bool ok, int appEmptyLength) {
+void BLWin::takeLoadResult(bool ok, const HexLayout& layout) {
     if (!loading) return; // the dialog was closed meanwhile
     loading = false;
     ui->btnChooseFile->setEnabled(true);
     ui->btnChooseFile->setText(BrowseText);
 
-    // A region is empty exactly when its buffer comes back at full length.
-    const bool hasApp = ok && ThreadReadFile->FlashApp().size() != appEmptyLength;
-    const bool hasBL = ok && ThreadReadFile->FlashBL().size() != HexBootloaderBufferSize;
+    // A region holds an image when a data record fell into it, whatever the image's length.
+    const bool hasApp = ok && ThreadReadFile->result().hasApp();
+    const bool hasBL = ok && ThreadReadFile->result().hasBootloader();
     if (!hasApp && !hasBL) {
         AppFlash.clear();
         BLFlash.clear();
         clearImageFields();
-        tip(ok ? QStringLiteral("The file is empty.")
-               : QStringLiteral("Could not load hex file.Pleaes check the format."));
+        imagePanel->clear();
+        fitImagePanel();
+        if (ok)
+            tip(QStringLiteral("The file is empty."));
+        else if (ThreadReadFile->tooLarge())
+            tip(QStringLiteral("The file is too large (more than %1 bytes).")
+                    .arg(HexFileLoader::MaxFileSize));
+        else
+            tip(QStringLiteral("Could not load hex file.Pleaes check the format."));
         return;
     }
     AppFlash = hasApp ? ThreadReadFile->FlashApp() : QByteArray();
@@ -243,6 +282,8 @@ void BLWin::takeLoadResult(bool ok, int appEmptyLength) {
     ui->cbBLType->setCurrentIndex(hasApp ? 0 : 1);
     ui->cbBLType->setEnabled(hasApp && hasBL);
     slot_ChooseUpdatedHexFile(ui->cbBLType->currentIndex());
+    imagePanel->showSummary(summarizeImages(ThreadReadFile->result(), layout));
+    fitImagePanel();
 
     // A damaged file must not be flashed unnoticed.
     const int wrong = ThreadReadFile->wrongChecksums();
@@ -272,7 +313,20 @@ void BLWin::clearImageFields() {
 
 // --- The download ---
 
+bool BLWin::confirmBootloaderUpdate() {
+    QPointer<BLWin> self(this);
+    const bool yes = Prompts::current().confirm(
+        this, TipTitle,
+        QStringLiteral("The bootloader is about to be replaced. If this update fails, the driver may no "
+                       "longer start. Continue?"));
+    return yes && self && isVisible();
+}
+
 void BLWin::slot_FirmwareUpdate() {
+    // Replacing the bootloader is the one update that can leave a driver unable to start, so it
+    // is asked for twice. Without a bootloader image there is nothing to confirm: the path below
+    // says so.
+    if (ui->cbBLType->currentIndex() != 0 && !BLFlash.isEmpty() && !confirmBootloaderUpdate()) return;
     ui->btnFirmwareUpdate->setEnabled(false);
     ui->cbBLType->setEnabled(false);
     ui->progressBar->setValue(0);

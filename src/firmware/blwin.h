@@ -8,7 +8,9 @@
 #include <functional>
 
 class HexFileLoader;
+class ImagePanel;
 class SerialPort;
+struct HexLayout;
 class ThreadDownLoadFlash;
 namespace Ui {
 class dlgFirmwareupdate;
@@ -64,11 +66,18 @@ private:
     // Loading a file.
     QString askHexFile();
     void startLoader(HexFileLoader* loader, void (BLWin::*onResult)(bool));
-    void takeLoadResult(bool ok, int appEmptyLength);
+    void takeLoadResult(bool ok, const HexLayout& layout);
     void showImage(const QByteArray& image);
     void clearImageFields();
 
+    // Every widget in the form's font, Arial 12 pt.
+    void useFormFont();
+    // Grows the dialog by the image panel's height, so that the form's own widgets keep their
+    // places whatever the panel shows.
+    void fitImagePanel();
+
     // The download.
+    bool confirmBootloaderUpdate();
     void FirmwareUpdateAPP();
     void FirmwareUpdateBL();
     void startDownload(FlashKind kind, const QByteArray& image);
@@ -80,6 +89,8 @@ private:
     bool tip(const QString& text);
 
     Ui::dlgFirmwareupdate* ui;
+    ImagePanel* imagePanel;
+    int formHeight = 0; // the dialog's height without the panel
     SerialPort& CurrentSerial;
     const int GUIType;
 

@@ -28,20 +28,21 @@ quint32 le32(const QByteArray& block, int offset) {
 
 } // namespace
 
-quint32 storedImageSize(const QByteArray& programInfo, FlashKind kind) {
-    return le32(programInfo, fieldsOf(kind).size);
+StoredImageInfo storedImageInfo(const QByteArray& programInfo, FlashKind kind) {
+    const Fields f = fieldsOf(kind);
+    return {le32(programInfo, f.size), le32(programInfo, f.word), quint8(byteAt(programInfo, f.version))};
 }
 
 QVector<DownloadExchange> firmwareInformation(const QByteArray& programInfo, FlashKind kind,
                                               bool withBootFlag) {
-    const Fields f = fieldsOf(kind);
+    const StoredImageInfo stored = storedImageInfo(programInfo, kind);
     QVector<DownloadExchange> records;
     if (withBootFlag)
         records.append({DownloadStep::BootFlag, frames::CMDBootFlag(kind == FlashKind::Bootloader), 10});
-    records.append({DownloadStep::ImageSize,
-                    frames::CMDWriteInfo(frames::InfoRecordImageSize, le32(programInfo, f.size)), 20});
-    records.append({DownloadStep::InfoWord,
-                    frames::CMDWriteInfo(frames::InfoRecordInfoWord, le32(programInfo, f.word)), 20});
-    records.append({DownloadStep::Version, frames::CMDVersion(byteAt(programInfo, f.version)), 10});
+    records.append(
+        {DownloadStep::ImageSize, frames::CMDWriteInfo(frames::InfoRecordImageSize, stored.size), 20});
+    records.append(
+        {DownloadStep::InfoWord, frames::CMDWriteInfo(frames::InfoRecordInfoWord, stored.word), 20});
+    records.append({DownloadStep::Version, frames::CMDVersion(stored.version), 10});
     return records;
 }

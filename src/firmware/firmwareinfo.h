@@ -22,10 +22,21 @@ struct DownloadExchange {
     int wait;
 };
 
-// The size of the image of `kind` as the program information block records it. The block
-// stores its 32-bit fields least significant byte first; bytes it lacks read as erased flash,
-// so a file that recorded nothing gives 0xFFFFFFFF, which no image matches.
-quint32 storedImageSize(const QByteArray& programInfo, FlashKind kind);
+// What the program information block records of the image of `kind`.
+struct StoredImageInfo {
+    quint32 size;   // the image's length in bytes
+    quint32 word;   // the information word
+    quint8 version; // the version byte
+};
+
+// The fields of the image of `kind` in the program information block. The block stores its
+// 32-bit fields least significant byte first; bytes it lacks read as erased flash, so a file
+// that recorded nothing gives a size of 0xFFFFFFFF, which no image matches.
+StoredImageInfo storedImageInfo(const QByteArray& programInfo, FlashKind kind);
+
+inline quint32 storedImageSize(const QByteArray& programInfo, FlashKind kind) {
+    return storedImageInfo(programInfo, kind).size;
+}
 
 // The firmware information written after the image of `kind` has gone out, in order: the boot
 // flag (only when `withBootFlag`: the single- and two-channel drivers), the image size

@@ -1,5 +1,6 @@
 #include "hexparser.h"
 
+#include <algorithm>
 #include <cstring>
 
 // A record of the largest byte count that starts on a window's last address must still fit
@@ -63,9 +64,40 @@ struct Span {
         low = qMin(low, offset);
         end = qMax(end, offset + count);
     }
+    bool any() const { return end > low; }
     QByteArray trimmed(const QByteArray& buffer) const {
-        return end > low ? buffer.mid(int(low), int(end - low)) : buffer;
+        return any() ? buffer.mid(int(low), int(end - low)) : buffer;
     }
+};
+
+// The stretches that records wrote into a region, as they come. Records of a release follow
+// each other, so a new record mostly continues the last stretch.
+class Coverage {
+public:
+    void add(qint64 offset, qint64 end) {
+        if (end <= offset) return; // a record without data writes nothing
+        if (!spans.isEmpty() && offset >= spans.last().start && offset <= spans.last().end) {
+            spans.last().end = int(qMax<qint64>(spans.last().end, end));
+            return;
+        }
+        spans.append({int(offset), int(end)});
+    }
+    // In address order, touching or overlapping stretches joined.
+    QVector<HexSpan> joined() const {
+        QVector<HexSpan> sorted = spans;
+        std::sort(sorted.begin(), sorted.end(), [](HexSpan a, HexSpan b) { return a.start < b.start; });
+        QVector<HexSpan> out;
+        for (const HexSpan& s : sorted) {
+            if (!out.isEmpty() && s.start <= out.last().end)
+                out.last().end = qMax(out.last().end, s.end);
+            else
+                out.append(s);
+        }
+        return out;
+    }
+
+private:
+    QVector<HexSpan> spans;
 };
 
 // Copies `count` bytes into `buffer` at `offset`; whatever would land at or past the buffer's
@@ -83,17 +115,23 @@ std::optional<HexImages> parseHexImages(const QByteArray& text, const HexLayout&
     QByteArray bootloader(HexBootloaderBufferSize, '\xFF');
     QByteArray info(HexInfoSize, '\xFF');
     Span appSpan{layout.appBufferSize}, bootloaderSpan{HexBootloaderBufferSize};
+    Coverage appWritten, bootloaderWritten, infoWritten;
     int wrongChecksums = 0;
     quint32 base = 0;
 
     const char* p = text.constData();
     const char* const end = p + text.size();
+    // Windows editors save UTF-8 text with a byte-order mark in front of the first record.
+    static constexpr char Bom[] = "\xEF\xBB\xBF";
+    if (text.startsWith(Bom)) p += sizeof Bom - 1;
     while (p < end) {
         const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* lineEnd = newline ? newline : end;
         const char* const rec = p + 1; // the record mark is not examined
         p = newline ? newline + 1 : end;
-        if (lineEnd > rec && lineEnd[-1] == '\r') --lineEnd;
+        // CR of a CR LF line end, and blanks an editor left behind the checksum.
+        while (lineEnd > rec && (lineEnd[-1] == '\r' || lineEnd[-1] == ' ' || lineEnd[-1] == '\t'))
+            --lineEnd;
         const qint64 length = lineEnd - rec;
         // The type is compared as text; a blank line or an unknown type is skipped.
         if (length < 8 || rec[6] != '0' || rec[7] < '0' || rec[7] > '5') continue;
@@ -124,18 +162,33 @@ std::optional<HexImages> parseHexImages(const QByteArray& text, const HexLayout&
                     bootloader.append(QByteArray(int(offset + count - bootloader.size()), '\xFF'));
                 put(bootloader, offset, data, count);
                 bootloaderSpan.cover(offset, count);
+                bootloaderWritten.add(offset, offset + count);
             } else if (at >= layout.appFirst && at <= layout.appLast) {
                 const qint64 offset = qint64(at - layout.appFirst);
                 put(app, offset, data, count);
                 appSpan.cover(offset, count);
+                appWritten.add(offset, offset + count);
             } else if (at >= HexInfoFirst && at - HexInfoFirst < quint64(HexInfoSize)) {
-                put(info, qint64(at - HexInfoFirst), data, count);
+                const qint64 offset = qint64(at - HexInfoFirst);
+                put(info, offset, data, count);
+                infoWritten.add(offset, qMin<qint64>(offset + count, HexInfoSize));
             }
             break;
         }
-        case '1': // end of file: nothing after it is read
+        case '1': { // end of file: nothing after it is read
             if (!checksumOk(rec, length)) ++wrongChecksums;
-            return HexImages{appSpan.trimmed(app), bootloaderSpan.trimmed(bootloader), info, wrongChecksums};
+            HexImages images;
+            images.app = appSpan.trimmed(app);
+            images.bootloader = bootloaderSpan.trimmed(bootloader);
+            images.info = info;
+            images.wrongChecksums = wrongChecksums;
+            images.appWritten = appWritten.joined();
+            images.bootloaderWritten = bootloaderWritten.joined();
+            images.infoWritten = infoWritten.joined();
+            if (appSpan.any()) images.appStart = int(appSpan.low);
+            if (bootloaderSpan.any()) images.bootloaderStart = int(bootloaderSpan.low);
+            return images;
+        }
         case '2':   // extended segment address
         case '4': { // extended linear address
             const int value = length >= 12 ? hexWord(rec + 8) : -1;

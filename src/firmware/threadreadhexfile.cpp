@@ -11,14 +11,16 @@ HexFileLoader::HexFileLoader(QString FileAddr, const HexLayout& layout, QObject*
 
 void HexFileLoader::run() {
     QFile file(fileAddr);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize) {
+    if (!file.open(QIODevice::ReadOnly)) {
         report(false);
         return;
     }
-    const QByteArray text = file.read(MaxFileSize + 1);
+    // A file that grows while it is read is caught by the read's length.
+    oversized = file.size() > MaxFileSize;
+    const QByteArray text = oversized ? QByteArray() : file.read(MaxFileSize + 1);
+    oversized = oversized || text.size() > MaxFileSize;
     std::optional<HexImages> parsed;
-    if (file.error() == QFileDevice::NoError && text.size() <= MaxFileSize)
-        parsed = parseHexImages(text, layout);
+    if (!oversized && file.error() == QFileDevice::NoError) parsed = parseHexImages(text, layout);
     if (parsed) images = std::move(*parsed);
     report(parsed.has_value());
 }
@@ -27,6 +29,11 @@ void HexFileLoader::report(bool ok) {
     handOver(this); // the images, to whoever takes the result
     emit sigReadResult(ok);
     handOver(this); // and what a direct receiver did, to whoever waits for the thread
+}
+
+bool HexFileLoader::tooLarge() const {
+    takeOver(this);
+    return oversized;
 }
 
 const HexImages& HexFileLoader::taken() const {

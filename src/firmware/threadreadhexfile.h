@@ -23,6 +23,10 @@ public:
     const QByteArray& FlashData() const { return taken().info; }
     // Records loaded in spite of a wrong checksum.
     int wrongChecksums() const { return taken().wrongChecksums; }
+    // Everything the parse found, the written stretches of each region included.
+    const HexImages& result() const { return taken(); }
+    // After a false result: the file was refused unread for its size.
+    bool tooLarge() const;
 
     // Larger files are refused unread: a firmware file for a 64 KB flash is a few hundred KB.
     static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
@@ -41,6 +45,7 @@ private:
     const QString fileAddr;
     const HexLayout layout;
     HexImages images;
+    bool oversized = false;
 };
 
 // The loader of the single- and two-channel drivers (model code 170).

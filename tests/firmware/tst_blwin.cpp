@@ -4,13 +4,18 @@
 #include "operation.h"
 #include "serialport.h"
 #include "simtool.h"
+#include "style.h"
 #include "testsupport.h"
 #include "threaddownloadflash.h"
+#include "threadreadhexfile.h"
 #include "timing.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -37,6 +42,8 @@ const QString SizeMismatch = QStringLiteral("Flash size don't match. Please note
 const QString InfoFailed = QStringLiteral("Write firmware information failed.");
 const QString Updated = QStringLiteral("Firmware update successfully.");
 const QString Advice = QStringLiteral(" Please check that the driver is in update mode and try again.");
+const QString ReplaceBootloader = QStringLiteral("The bootloader is about to be replaced. If this update "
+                                                 "fails, the driver may no longer start. Continue?");
 
 constexpr quint32 AppWord = 0x01020304, BlWord = 0xA0B0C0D0;
 constexpr int AppVersion = 0x21, BlVersion = 0x12;
@@ -104,6 +111,13 @@ private slots:
     void loadResult();
     void failedLoadDiscardsImages();
     void cancelledChoiceKeepsImages();
+    void filesAsUsersHaveThem_data();
+    void filesAsUsersHaveThem();
+    void fonts_data();
+    void fonts();
+    void imagePanel_data();
+    void imagePanel();
+    void imagePanelMovesNoFormWidget();
 
     void enterUpdateMode_data();
     void enterUpdateMode();
@@ -114,6 +128,10 @@ private slots:
 
     void downloadsEndToEnd_data();
     void downloadsEndToEnd();
+    void fullSizeBootloaderIsFlashed_data();
+    void fullSizeBootloaderIsFlashed();
+    void bootloaderUpdateIsConfirmed_data();
+    void bootloaderUpdateIsConfirmed();
     void progressValues_data();
     void progressValues();
     void pausesAtRealTiming();
@@ -133,6 +151,7 @@ private:
     QLineEdit* edit(const char* name) const;
     QComboBox* combo() const;
     QProgressBar* progress() const;
+    QString shown(const QString& label) const;
     void press(const char* name);
     QString fileWith(const QByteArray& text);
     bool load(const QByteArray& text);
@@ -145,6 +164,7 @@ private:
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<ScriptedPrompts> prompts;
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QMainWindow> owner; // the window that opened the dialog, where there is one
     std::unique_ptr<BLWin> dlg;
     int files = 0;
 };
@@ -162,6 +182,7 @@ void TestBLWin::init() {
 
 void TestBLWin::cleanup() {
     dlg.reset();
+    owner.reset();
     port.reset();
     tool.reset();
     prompts.reset();
@@ -192,6 +213,13 @@ QComboBox* TestBLWin::combo() const {
 
 QProgressBar* TestBLWin::progress() const {
     return dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+}
+
+// The text of a label of the image panel.
+QString TestBLWin::shown(const QString& label) const {
+    auto* w = dlg->findChild<QLabel*>(QStringLiteral("label") + label);
+    if (!w) qFatal("no label %s", qPrintable(label));
+    return w->isVisible() ? w->text() : QString();
 }
 
 void TestBLWin::press(const char* name) {
@@ -351,10 +379,15 @@ void TestBLWin::loadResult_data() {
     QTest::newRow("170, nothing") << 170 << endOfFile() << QStringList{EmptyFile} << ""
                                   << "" << 0 << true << ""
                                   << "";
-    QTest::newRow("170, bootloader filling its window counts as none")
-        << 170 << release(170, {}, QByteArray(6144, '\x01')) << QStringList{EmptyFile} << ""
-        << "" << 0 << true << ""
+    // 6144 bytes of 1: the sum is 0x1800.
+    QTest::newRow("170, bootloader filling its window")
+        << 170 << release(170, {}, QByteArray(6144, '\x01')) << none << "6144bytes"
+        << "0x1800" << 1 << false << ""
         << "";
+    QTest::newRow("166, bootloader filling its window, with an application")
+        << 166 << release(166, app, QByteArray(6144, '\x01')) << none << "1000bytes"
+        << "0x7d0" << 0 << true << "6144bytes"
+        << "0x1800";
     QTest::newRow("not a hex file") << 170 << QByteArray("Release notes\n") << QStringList{BadFile} << ""
                                     << "" << 0 << true << ""
                                     << "";
@@ -439,6 +472,263 @@ void TestBLWin::cancelledChoiceKeepsImages() {
     QVERIFY(combo()->isEnabled());
     combo()->setCurrentIndex(1);
     QCOMPARE(edit("lineEditFileSize")->text(), QStringLiteral("600bytes"));
+}
+
+void TestBLWin::filesAsUsersHaveThem_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("padded"); // grown past the size limit after writing
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("size");
+    const QByteArray file = release(170, pattern(1000), {});
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QStringList none;
+    QTest::newRow("UTF-8 byte-order mark") << bom + file << false << none << "1000bytes";
+    QTest::newRow("a blank after every record")
+        << QByteArray(file).replace("\r\n", " \r\n") << false << none << "1000bytes";
+    QTest::newRow("tabs and blanks after LF records")
+        << QByteArray(file).replace("\r\n", "\t \t\n") << false << none << "1000bytes";
+    QTest::newRow("byte-order mark and blanks")
+        << bom + QByteArray(file).replace("\r\n", "  \n") << false << none << "1000bytes";
+    QTest::newRow("larger than the limit")
+        << file << true << QStringList{"The file is too large (more than 33554432 bytes)."} << "";
+    QTest::newRow("byte-order mark on a text that is no HEX file") << bom + "Release notes\n"
+                                                                   << false << QStringList{BadFile} << "";
+}
+
+void TestBLWin::filesAsUsersHaveThem() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, padded);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, size);
+    open(170);
+    const QString path = fileWith(text);
+    if (padded) QVERIFY(QFile(path).resize(HexFileLoader::MaxFileSize + 1)); // sparse, so cheap
+    prompts->answers << path;
+    press("btnChooseFile");
+    QTRY_VERIFY(button("btnChooseFile")->isEnabled());
+    QCOMPARE(prompts->texts().mid(1), texts);
+    QCOMPARE(edit("lineEditFileSize")->text(), size);
+}
+
+// Every widget of the form is drawn in Arial 12 pt, the progress bar's percentage in bold.
+void TestBLWin::fonts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("bold");
+    for (const char* n :
+         {"btnEnterBL", "btnExitBootloader", "lineEditFileAddr", "btnChooseFile", "label_2",
+          "lineEditFileSize", "label", "lineEditCheckSum", "cbBLType", "btnFirmwareUpdate", "groupBoxImage",
+          "labelApplication", "labelApplicationFirst", "labelInfoGaps", "labelStoredFields", "labelWarnings"})
+        QTest::newRow(n) << QString::fromLatin1(n) << false;
+    QTest::newRow("progressBar") << QStringLiteral("progressBar") << true;
+    QTest::newRow("labelImageFirst") << QStringLiteral("labelImageFirst") << true;
+}
+
+void TestBLWin::fonts() {
+    QFETCH(QString, name);
+    QFETCH(bool, bold);
+    // Opened as the model windows open it: over a window that has the program's style sheet.
+    owner = std::make_unique<QMainWindow>();
+    owner->setStyleSheet(commonStyleSheet());
+    owner->show();
+    dlg = std::make_unique<BLWin>(*port, 170, owner.get());
+    dlg->show();
+    // A file with warnings, so that the panel's warning styles are in force.
+    QVERIFY(load(releaseFile(170, pattern(1000), {}, {})));
+    auto* w = dlg->findChild<QWidget*>(name);
+    QVERIFY(w);
+    const QFontInfo drawn(w->font());
+    QCOMPARE(w->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w->font().pointSize(), 12);
+    QCOMPARE(drawn.pointSize(), 12);
+    QCOMPARE(w->font().bold(), bold);
+    // The combo box's list opens in the same font.
+    if (auto* box = qobject_cast<QComboBox*>(w)) {
+        QCOMPARE(box->view()->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(box->view()->font().pointSize(), 12);
+    }
+}
+
+// What the panel shows for a file: per region its first and last address, size, gaps and
+// stored size; the fields the information block records; the checksum count; the warnings.
+void TestBLWin::imagePanel_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("bootloader"); // first, last, size, gaps, stored size
+    QTest::addColumn<QStringList>("application");
+    QTest::addColumn<QStringList>("info");
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QString>("checksums");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QByteArray app = pattern(1000, 9), bl = pattern(600, 50);
+    const QString fields = QStringLiteral(
+        "Bootloader version 0x12, information word 0xA0B0C0D0; application version 0x21, information word "
+        "0x01020304");
+    const QString noChecksums = QStringLiteral("Records with a wrong checksum: 0");
+    const QStringList none{"not in the file", "–", "–", "–", "–"};
+    const QStringList bl600{"0x08001000", "0x08001257", "600 bytes", "0", "600 bytes"};
+    const QStringList app1000{"0x08002800", "0x08002BE7", "1000 bytes", "0", "1000 bytes"};
+    const QStringList info{"0x0800F800", "0x0800FFFF", "2048 bytes", "0", "–"};
+
+    QTest::newRow("both regions") << 170 << release(170, app, bl) << bl600 << app1000 << info << fields
+                                  << noChecksums << QStringList{};
+    QTest::newRow("both regions, 166")
+        << 166 << release(166, app, bl) << bl600
+        << QStringList{"0x08004000", "0x080043E7", "1000 bytes", "0", "1000 bytes"} << info << fields
+        << noChecksums << QStringList{};
+    QTest::newRow("application only")
+        << 170 << release(170, app, {}) << QStringList{"not in the file", "–", "–", "–", "0 bytes"} << app1000
+        << info << fields << noChecksums << QStringList{};
+    QTest::newRow("bootloader only") << 170 << release(170, {}, bl) << bl600
+                                     << QStringList{"not in the file", "–", "–", "–", "0 bytes"} << info
+                                     << fields << noChecksums << QStringList{};
+    QTest::newRow("full-size bootloader")
+        << 170 << release(170, {}, pattern(6144))
+        << QStringList{"0x08001000", "0x080027FF", "6144 bytes", "0", "6144 bytes"}
+        << QStringList{"not in the file", "–", "–", "–", "0 bytes"} << info << fields << noChecksums
+        << QStringList{};
+
+    // Two gaps in the application: 0x08002800 to 0x0800283F, gap, 0x08002880 to 0x0800288F,
+    // gap, 0x08002900 to 0x0800290F; the information block records the whole span.
+    const QByteArray gapped =
+        dataRecords(0x08002800, pattern(64)) + dataRecords(0x08002880, pattern(16)) +
+        dataRecords(0x08002900, pattern(16)) +
+        dataRecords(0x0800F800, programInfo(0x110, AppWord, AppVersion, 0, BlWord, BlVersion)) + endOfFile();
+    QTest::newRow("gaps") << 170 << gapped << QStringList{"not in the file", "–", "–", "–", "0 bytes"}
+                          << QStringList{"0x08002800", "0x0800290F", "272 bytes", "2", "272 bytes"} << info
+                          << fields << noChecksums << QStringList{};
+
+    // The information block written in two parts: the fields of the bootloader and those of
+    // the application, with a gap between.
+    const QByteArray block = infoFor(app, bl);
+    const QByteArray split = dataRecords(0x08001000, bl) + dataRecords(0x08002800, app) +
+                             dataRecords(0x0800F800, block.left(16)) +
+                             dataRecords(0x0800F820, block.mid(32, 48)) + endOfFile();
+    QTest::newRow("information block with a gap")
+        << 170 << split << bl600 << app1000 << QStringList{"0x0800F800", "0x0800F84F", "80 bytes", "1", "–"}
+        << fields << noChecksums << QStringList{};
+
+    const QByteArray wrongSizes =
+        releaseFile(170, app, bl, programInfo(1001, AppWord, AppVersion, 599, BlWord, BlVersion));
+    QTest::newRow("size mismatch")
+        << 170 << wrongSizes << QStringList{"0x08001000", "0x08001257", "600 bytes", "0", "599 bytes"}
+        << QStringList{"0x08002800", "0x08002BE7", "1000 bytes", "0", "1001 bytes"} << info << fields
+        << noChecksums
+        << QStringList{"The bootloader image holds 600 bytes, but the information block records 599 bytes.",
+                       "The application image holds 1000 bytes, but the information block records 1001 "
+                       "bytes."};
+
+    const QByteArray late =
+        dataRecords(0x08002900, app) + dataRecords(0x0800F800, infoFor(app, {})) + endOfFile();
+    QTest::newRow("application 256 bytes into its window")
+        << 170 << late << QStringList{"not in the file", "–", "–", "–", "0 bytes"}
+        << QStringList{"0x08002900", "0x08002CE7", "1000 bytes", "0", "1000 bytes"} << info << fields
+        << noChecksums
+        << QStringList{"The application image starts 256 bytes into its window, at 0x08002900: an update "
+                       "carries no address, so the driver would place it at 0x08002800."};
+
+    QTest::newRow("no information block")
+        << 170 << releaseFile(170, app, {}, {}) << none
+        << QStringList{"0x08002800", "0x08002BE7", "1000 bytes", "0", "–"} << none
+        << "No information block: no stored sizes, versions or information words." << noChecksums
+        << QStringList{"The file has no information block: it records no image size, information word or "
+                       "version, so an update will be refused."};
+
+    // Erased size fields in a block that is there.
+    const QByteArray unrecorded =
+        releaseFile(170, app, {}, programInfo(0xFFFFFFFF, AppWord, AppVersion, 0, BlWord, BlVersion));
+    QTest::newRow("size not recorded")
+        << 170 << unrecorded << QStringList{"not in the file", "–", "–", "–", "0 bytes"}
+        << QStringList{"0x08002800", "0x08002BE7", "1000 bytes", "0", "no size"} << info << fields
+        << noChecksums
+        << QStringList{"The application image holds 1000 bytes, but the information block records no size."};
+
+    const QByteArray first = data(0x2800, app.left(16));
+    QTest::newRow("a wrong checksum")
+        << 170 << release(170, app, {}).replace(first, withWrongChecksum(first))
+        << QStringList{"not in the file", "–", "–", "–", "0 bytes"} << app1000 << info << fields
+        << "Records with a wrong checksum: 1" << QStringList{};
+}
+
+void TestBLWin::imagePanel() {
+    QFETCH(int, model);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, bootloader);
+    QFETCH(QStringList, application);
+    QFETCH(QStringList, info);
+    QFETCH(QString, fields);
+    QFETCH(QString, checksums);
+    QFETCH(QStringList, warnings);
+    open(model);
+    QCOMPARE(shown("StoredFields"), QStringLiteral("No file loaded."));
+    QVERIFY(load(text));
+    const QStringList columns{"First", "Last", "Size", "Gaps", "Stored"};
+    const QList<QPair<QString, QStringList>> rows{
+        {"Bootloader", bootloader}, {"Application", application}, {"Info", info}};
+    for (const auto& [row, expected] : rows) {
+        QStringList cells;
+        for (const QString& c : columns)
+            cells << shown(row + c);
+        QCOMPARE(cells, expected);
+    }
+    QCOMPARE(shown("StoredFields"), fields);
+    QCOMPARE(shown("Checksums"), checksums);
+    QCOMPARE(shown("Warnings"), warnings.join('\n'));
+
+    // A file that cannot be loaded takes the summary away.
+    QVERIFY(load("Release notes\n"));
+    QCOMPARE(shown("StoredFields"), QStringLiteral("No file loaded."));
+    QCOMPARE(shown("ApplicationFirst"), QStringLiteral("–"));
+    QVERIFY(shown("Warnings").isEmpty());
+}
+
+// The panel lies under the form's widgets: whatever it shows, none of them moves or changes
+// size, and the dialog grows by the panel.
+void TestBLWin::imagePanelMovesNoFormWidget() {
+    open(170);
+    const QStringList given{"btnEnterBL",
+                            "btnExitBootloader",
+                            "lineEditFileAddr",
+                            "btnChooseFile",
+                            "label_2",
+                            "lineEditFileSize",
+                            "label",
+                            "lineEditCheckSum",
+                            "cbBLType",
+                            "btnFirmwareUpdate",
+                            "progressBar",
+                            "label_3"};
+    auto geometries = [&] {
+        QCoreApplication::sendPostedEvents(); // layouts settle
+        QList<QRect> g;
+        for (const QString& name : given)
+            g << dlg->findChild<QWidget*>(name)->geometry();
+        return g;
+    };
+    const QList<QRect> before = geometries();
+    auto* panel = dlg->findChild<QWidget*>(QStringLiteral("groupBoxImage"));
+    QVERIFY(panel->geometry().top() >
+            dlg->findChild<QWidget*>(QStringLiteral("label_3"))->geometry().bottom());
+    const int heightBefore = dlg->height(), width = dlg->width();
+
+    // Three warnings, of which the longest wraps.
+    QVERIFY(load(dataRecords(0x08001000, pattern(600)) + dataRecords(0x08002900, pattern(1000)) +
+                 dataRecords(0x0800F800, programInfo(7, 0, 0, 8, 0, 0)) + endOfFile()));
+    QCOMPARE(shown("Warnings").count('\n'), 2);
+    QTRY_COMPARE(geometries(), before);
+    QCOMPARE(dlg->width(), width);
+    QVERIFY(dlg->height() > heightBefore);
+    QVERIFY(panel->geometry().bottom() < dlg->height());
+
+    QVERIFY(load(release(170, pattern(1000), {})));
+    QVERIFY(shown("Warnings").isEmpty());
+    QTRY_COMPARE(geometries(), before);
+
+    // And they are where the form alone, at its own size, puts them.
+    panel->hide();
+    dlg->layout()->activate();
+    dlg->resize(720, 360);
+    QTRY_COMPARE(geometries(), before);
 }
 
 // --- Entering and leaving update mode ---
@@ -592,6 +882,9 @@ void TestBLWin::downloadsEndToEnd() {
 
     const int first = tool->hostFrames().size();
     prompts->asked.clear();
+    // Only the bootloader is asked for a second time.
+    const QStringList asked = bootloader ? QStringList{ReplaceBootloader, Updated} : QStringList{Updated};
+    if (bootloader) prompts->answers << true;
     QList<int> progressValues;
     connect(progress(), &QProgressBar::valueChanged, this, [&](int v) { progressValues << v; });
     press("btnFirmwareUpdate");
@@ -600,7 +893,7 @@ void TestBLWin::downloadsEndToEnd() {
     QVERIFY(!combo()->isEnabled());
     QVERIFY(updateEnded());
 
-    QCOMPARE(prompts->texts(), QStringList{Updated});
+    QCOMPARE(prompts->texts(), asked);
     const QList<QByteArray> information =
         bootloader ? informationFrames(model, true, quint32(bl.size()), BlWord, BlVersion)
                    : informationFrames(model, false, quint32(app.size()), AppWord, AppVersion);
@@ -628,11 +921,85 @@ void TestBLWin::downloadsEndToEnd() {
     // The same image goes out again on the next press.
     tool->clearRecords();
     prompts->asked.clear();
+    if (bootloader) prompts->answers << true;
     press("btnFirmwareUpdate");
     QVERIFY(updateEnded());
-    QCOMPARE(prompts->texts(), QStringList{Updated});
+    QCOMPARE(prompts->texts(), asked);
     QCOMPARE(tool->hostFrames(),
              QList<QByteArray>({CMDEnterBL(), CMDEnterBL()}) + transferFrames(image) + information);
+}
+
+// A bootloader that fills its whole window is a bootloader image like any other: it can be
+// chosen and goes out whole, followed by its firmware information.
+void TestBLWin::fullSizeBootloaderIsFlashed_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("withApp");
+    QTest::newRow("170, bootloader alone") << 170 << false;
+    QTest::newRow("166, bootloader alone") << 166 << false;
+    QTest::newRow("170, with an application") << 170 << true;
+}
+
+void TestBLWin::fullSizeBootloaderIsFlashed() {
+    QFETCH(int, model);
+    QFETCH(bool, withApp);
+    const QByteArray bl = pattern(6144, 3), app = withApp ? pattern(2000) : QByteArray();
+    tool->setDrivers(SimModel::TX1, 1, true);
+    open(model);
+    QVERIFY(load(release(model, app, bl)));
+    QCOMPARE(prompts->texts().mid(1), QStringList{});
+    if (withApp) combo()->setCurrentIndex(1);
+    QCOMPARE(combo()->currentIndex(), 1);
+    QCOMPARE(combo()->isEnabled(), withApp);
+    QCOMPARE(edit("lineEditFileSize")->text(), QStringLiteral("6144bytes"));
+    QCOMPARE(shown("BootloaderSize"), QStringLiteral("6144 bytes"));
+
+    prompts->asked.clear();
+    prompts->answers << true;
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts(), QStringList({ReplaceBootloader, Updated}));
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDEnterBL(), CMDEnterBL()}) + transferFrames(bl) +
+                                     informationFrames(model, true, 6144, BlWord, BlVersion));
+    QCOMPARE(tool->driver(0).flash, bl);
+    QCOMPARE(tool->driver(0).infoRecords.value(5), 6144u);
+}
+
+void TestBLWin::bootloaderUpdateIsConfirmed_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestBLWin::bootloaderUpdateIsConfirmed() {
+    QFETCH(bool, yes);
+    const QByteArray app = pattern(1000), bl = pattern(600, 7);
+    tool->setDrivers(SimModel::TX1, 1, true);
+    open(170);
+    QVERIFY(load(release(170, app, bl)));
+    combo()->setCurrentIndex(1);
+    prompts->asked.clear();
+    prompts->answers << yes;
+    press("btnFirmwareUpdate");
+    QVERIFY(!prompts->asked.isEmpty());
+    QCOMPARE(prompts->asked[0].kind, QStringLiteral("confirm"));
+    QCOMPARE(prompts->asked[0].title, QStringLiteral("Tip"));
+    QCOMPARE(prompts->asked[0].text, ReplaceBootloader);
+    if (yes) {
+        QVERIFY(updateEnded());
+        QCOMPARE(prompts->texts(), QStringList({ReplaceBootloader, Updated}));
+        QCOMPARE(tool->driver(0).flash, bl);
+        return;
+    }
+    // Cancel leaves the dialog as it was and sends nothing: a frame sent afterwards is the
+    // first the tool sees.
+    QVERIFY(button("btnFirmwareUpdate")->isEnabled());
+    QCOMPARE(button("btnFirmwareUpdate")->text(), QStringLiteral("Firmware update"));
+    QVERIFY(combo()->isEnabled());
+    QCOMPARE(combo()->currentIndex(), 1);
+    QVERIFY(!dlg->findChild<ThreadDownLoadFlash*>());
+    press("btnExitBootloader");
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDExit()}));
+    QCOMPARE(prompts->texts(), QStringList({ReplaceBootloader, Exited}));
 }
 
 void TestBLWin::progressValues_data() {

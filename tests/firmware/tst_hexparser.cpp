@@ -25,6 +25,14 @@ QByteArray infoWith(int offset, const QByteArray& bytes) {
     return block;
 }
 
+// Written stretches as "[start,end)" pairs, for comparing and reading.
+QString spansText(const QVector<HexSpan>& spans) {
+    QStringList parts;
+    for (const HexSpan& s : spans)
+        parts << QStringLiteral("[%1,%2)").arg(s.start).arg(s.end);
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class TestHexParser : public QObject {
@@ -34,6 +42,8 @@ private slots:
     void parse();
     void emptyRegionLengths_data();
     void emptyRegionLengths();
+    void writtenStretches_data();
+    void writtenStretches();
     void loaderThreadsReportOnce_data();
     void loaderThreadsReportOnce();
     void loaderRefusesUnreadableFiles_data();
@@ -136,6 +146,20 @@ void TestHexParser::parse_data() {
     QTest::newRow("record mark is not examined")
         << 170 << QByteArray(appOnly).replace(':', 'X') << true << p32 << noBL << noInfo << 0;
 
+    // Files as editors leave them.
+    const QByteArray bom("\xEF\xBB\xBF");
+    QTest::newRow("UTF-8 byte-order mark") << 170 << bom + appOnly << true << p32 << noBL << noInfo << 0;
+    QTest::newRow("byte-order mark before LF lines")
+        << 170 << bom + QByteArray(appOnly).replace("\r\n", "\n") << true << p32 << noBL << noInfo << 0;
+    QTest::newRow("blanks and tabs after every record")
+        << 170 << QByteArray(appOnly).replace("\r\n", " \t \r\n") << true << p32 << noBL << noInfo << 0;
+    QTest::newRow("blanks after records with LF line ends")
+        << 170 << QByteArray(appOnly).replace("\r\n", "  \n") << true << p32 << noBL << noInfo << 0;
+    QTest::newRow("doubled carriage returns")
+        << 170 << QByteArray(appOnly).replace("\r\n", "\r\r\n") << true << p32 << noBL << noInfo << 0;
+    QTest::newRow("blank after the last record, no line end")
+        << 170 << appOnly.chopped(2) + " " << true << p32 << noBL << noInfo << 0;
+
     // Checksums: loaded all the same, and counted.
     QTest::newRow("wrong checksum") << 170 << App0800 + withWrongChecksum(data(0x2800, p32)) + Eof << true
                                     << p32 << noBL << noInfo << 1;
@@ -176,6 +200,9 @@ void TestHexParser::parse_data() {
         << none << 0;
     QTest::newRow("type 04 without its data")
         << 170 << ":02000004\r\n" + data(0x2800, p16) + Eof << false << none << none << none << 0;
+    QTest::newRow("a byte-order mark is passed over at the start only")
+        << 170 << App0800 + "\xEF\xBB\xBF" + data(0x2800, p32).mid(1) + Eof << false << none << none << none
+        << 0;
     QTest::newRow("type 02 with a bad digit")
         << 170 << ":020000021O00EC\r\n" + Eof << false << none << none << none << 0;
 }
@@ -228,6 +255,80 @@ void TestHexParser::emptyRegionLengths() {
     QCOMPARE(appEmpty(model), appLength);
 }
 
+// What records wrote into each region, joined and in address order, and where the trimmed
+// images begin. A region holds an image exactly when something was written into it.
+void TestHexParser::writtenStretches_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("bootloader");
+    QTest::addColumn<QString>("app");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<int>("bootloaderStart");
+    QTest::addColumn<int>("appStart");
+    const QByteArray p16 = pattern(16);
+    QTest::newRow("nothing") << 170 << Eof << ""
+                             << ""
+                             << "" << 0 << 0;
+    QTest::newRow("bootloader filling its window")
+        << 170 << dataRecords(0x08001000, pattern(6144)) + Eof << "[0,6144)"
+        << ""
+        << "" << 0 << 0;
+    QTest::newRow("bootloader with a tail past its window")
+        << 170 << App0800 + data(0x27F8, p16) + Eof << "[6136,6152)"
+        << ""
+        << "" << 6136 << 0;
+    QTest::newRow("application with two gaps")
+        << 170
+        << App0800 + data(0x2800, p16) + data(0x2820, p16) + data(0x2830, p16) + data(0x2900, p16) + Eof << ""
+        << "[0,16) [32,64) [256,272)"
+        << "" << 0 << 0;
+    QTest::newRow("out of order and overlapping")
+        << 170 << App0800 + data(0x2910, p16) + data(0x2900, p16) + data(0x2908, p16) + Eof << ""
+        << "[256,288)"
+        << "" << 0 << 256;
+    QTest::newRow("application 256 bytes into its window, 166")
+        << 166 << App0800 + data(0x4100, p16) + Eof << ""
+        << "[256,272)"
+        << "" << 0 << 256;
+    QTest::newRow("between the windows of 166") << 166 << App0800 + data(0x3000, p16) + Eof << ""
+                                                << ""
+                                                << "" << 0 << 0;
+    QTest::newRow("information block, cut at 2048 bytes")
+        << 170 << App0800 + data(0xF800, p16) + data(0xFFF8, p16) + Eof << ""
+        << ""
+        << "[0,16) [2040,2048)" << 0 << 0;
+    QTest::newRow("a record without data writes nothing")
+        << 170 << App0800 + data(0x2800, QByteArray()) + data(0x1000, QByteArray()) + Eof << ""
+        << ""
+        << "" << 0 << 0;
+}
+
+void TestHexParser::writtenStretches() {
+    QFETCH(int, model);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, bootloader);
+    QFETCH(QString, app);
+    QFETCH(QString, info);
+    QFETCH(int, bootloaderStart);
+    QFETCH(int, appStart);
+    const std::optional<HexImages> images = parseHexImages(text, layoutOf(model));
+    QVERIFY(images);
+    QCOMPARE(spansText(images->bootloaderWritten), bootloader);
+    QCOMPARE(spansText(images->appWritten), app);
+    QCOMPARE(spansText(images->infoWritten), info);
+    QCOMPARE(images->hasBootloader(), !bootloader.isEmpty());
+    QCOMPARE(images->hasApp(), !app.isEmpty());
+    QCOMPARE(images->hasInfo(), !info.isEmpty());
+    QCOMPARE(images->bootloaderStart, bootloaderStart);
+    QCOMPARE(images->appStart, appStart);
+    // The trimmed images run from the first written byte to the last.
+    if (images->hasBootloader())
+        QCOMPARE(images->bootloader.size(),
+                 images->bootloaderWritten.last().end - images->bootloaderWritten.first().start);
+    if (images->hasApp())
+        QCOMPARE(images->app.size(), images->appWritten.last().end - images->appWritten.first().start);
+}
+
 void TestHexParser::loaderThreadsReportOnce_data() {
     QTest::addColumn<int>("model");
     QTest::newRow("ThreadReadHexFile") << 170;
@@ -265,14 +366,16 @@ void TestHexParser::loaderThreadsReportOnce() {
 
 void TestHexParser::loaderRefusesUnreadableFiles_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("no such file") << "missing";
-    QTest::newRow("a directory") << "directory";
-    QTest::newRow("larger than any firmware file") << "huge";
-    QTest::newRow("not a HEX file") << "text";
+    QTest::addColumn<bool>("tooLarge");
+    QTest::newRow("no such file") << "missing" << false;
+    QTest::newRow("a directory") << "directory" << false;
+    QTest::newRow("larger than any firmware file") << "huge" << true;
+    QTest::newRow("not a HEX file") << "text" << false;
 }
 
 void TestHexParser::loaderRefusesUnreadableFiles() {
     QFETCH(QString, kind);
+    QFETCH(bool, tooLarge);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("file.hex"));
     if (kind == QLatin1String("directory")) {
@@ -296,6 +399,7 @@ void TestHexParser::loaderRefusesUnreadableFiles() {
     QVERIFY(loader.wait(5000));
     QCoreApplication::processEvents();
     QCOMPARE(result, QList<bool>({false}));
+    QCOMPARE(loader.tooLarge(), tooLarge);
 }
 
 QTEST_GUILESS_MAIN(TestHexParser)
