@@ -109,8 +109,6 @@ private slots:
     void saveReplacesWhatTheFileHeld();
     void replacingAsksFirst_data();
     void replacingAsksFirst();
-    void saveOverACraftedProfile_data();
-    void saveOverACraftedProfile();
     void emptyCurrent_data();
     void emptyCurrent();
     void saveCancelled();
@@ -268,28 +266,44 @@ void TestProfiles::saveReplacesWhatTheFileHeld() {
 
 void TestProfiles::replacingAsksFirst_data() {
     QTest::addColumn<SimModel>("model");
-    QTest::addColumn<bool>("exists"); // the model's profile is in the folder already
-    QTest::addColumn<bool>("yes");    // the answer to the question, if asked
-    QTest::newRow("TX3 exists, Cancel") << SimModel::TX3 << true << false;
-    QTest::newRow("TX3 exists, Yes") << SimModel::TX3 << true << true;
-    QTest::newRow("TX2 exists, Cancel") << SimModel::TX2 << true << false;
-    QTest::newRow("TX1 exists, Yes") << SimModel::TX1 << true << true;
-    QTest::newRow("TX1 new file: no question") << SimModel::TX1 << false << false;
+    QTest::addColumn<QByteArray>("old"); // the model's profile in the folder already; empty: none
+    QTest::addColumn<bool>("yes");       // the answer to the question, if asked
+    const QByteArray stranger = "[General]\nStranger=1\n";
+    // A serialized polygon whose point count reads as 0x42303029 (1.1 billion points), as a
+    // file holds such bytes: with escapes. Parsing it crashes the program.
+    const QByteArray hugePolygon("\\0\\0\\0GB00)");
+    QTest::newRow("TX3 exists, Cancel") << SimModel::TX3 << stranger << false;
+    QTest::newRow("TX3 exists, Yes") << SimModel::TX3 << stranger << true;
+    QTest::newRow("TX2 exists, Cancel") << SimModel::TX2 << stranger << false;
+    QTest::newRow("TX1 exists, Yes") << SimModel::TX1 << stranger << true;
+    QTest::newRow("TX1 new file: no question") << SimModel::TX1 << QByteArray() << false;
+    // Saving replaces the old file without reading it: whatever it holds cannot harm the save.
+    QTest::newRow("TX3 crafted value the model writes, Yes")
+        << SimModel::TX3 << "[General]\nCurrentDimLevel=@Variant(" + hugePolygon + "\n"
+        << true;
+    QTest::newRow("TX3 crafted value, Cancel")
+        << SimModel::TX3 << "[General]\nCurrentDimLevel=@Variant(" + hugePolygon + "\n"
+        << false;
+    QTest::newRow("TX2 crafted value of a key of its own, Yes")
+        << SimModel::TX2 << "[Other]\nKey=@Variant(" + hugePolygon + "\n"
+        << true;
+    QTest::newRow("TX1 crafted date-time, Yes")
+        << SimModel::TX1 << QByteArray("[General]\nDMX512Address=@DateTime(\\0\\0\\0G\\0B00)\n") << true;
 }
 
-// An existing profile of the model is replaced only when the user says so; Cancel leaves its
-// bytes as they were.
+// An existing profile of the model is replaced only when the user says so, and whole, with the
+// model's keys alone; Cancel leaves its bytes as they were.
 void TestProfiles::replacingAsksFirst() {
     QFETCH(SimModel, model);
-    QFETCH(bool, exists);
+    QFETCH(QByteArray, old);
     QFETCH(bool, yes);
+    const bool exists = !old.isEmpty();
     ScriptedPrompts prompts;
     Rig rig(model);
     rig.open(true, 0);
     rig.set({"spinBoxAddress=7"});
     QTemporaryDir dir;
     const QString name = profileFileName(driverModel(model));
-    const QByteArray old = "[General]\nStranger=1\n";
     if (exists) writeFile(dir, name, old);
     prompts.answers << dir.path() << yes;
     trigger(rig, "actionSaveprofile");
@@ -310,47 +324,12 @@ void TestProfiles::replacingAsksFirst() {
         QCOMPARE(now, old);
     } else {
         QCOMPARE(rig.status(), QStringLiteral("Save config file"));
+        QVERIFY2(!now.contains('@'), now.constData());
         const Keys keys = readBack(dir.filePath(name));
-        QVERIFY(!keys.contains("Stranger"));
+        QCOMPARE(keys.size(), profileKeys(driverModel(model)).size());
         QCOMPARE(keys.value(model == SimModel::TX1 ? "DMX512Address" : "DMXAddr/Value"), QStringLiteral("7"));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name}); // nothing left over
-}
-
-void TestProfiles::saveOverACraftedProfile_data() {
-    // A serialized polygon whose point count reads as 0x42303029 (1.1 billion points), as a
-    // file holds such bytes: with escapes.
-    const QByteArray hugePolygon("\\0\\0\\0GB00)");
-    QTest::addColumn<SimModel>("model");
-    QTest::addColumn<QByteArray>("ini");
-    QTest::newRow("TX3, a value the model writes")
-        << SimModel::TX3 << "[General]\nCurrentDimLevel=@Variant(" + hugePolygon + "\n";
-    QTest::newRow("TX2, a key of its own") << SimModel::TX2 << "[Other]\nKey=@Variant(" + hugePolygon + "\n";
-    QTest::newRow("TX1, date-time form")
-        << SimModel::TX1 << QByteArray("[General]\nDMX512Address=@DateTime(\\0\\0\\0G\\0B00)\n");
-}
-
-// Saving replaces the old file without reading it: whatever it held cannot harm the save.
-void TestProfiles::saveOverACraftedProfile() {
-    QFETCH(SimModel, model);
-    QFETCH(QByteArray, ini);
-    ScriptedPrompts prompts;
-    Rig rig(model);
-    rig.open(true, 0);
-    rig.set({"spinBoxAddress=9"});
-    QTemporaryDir dir;
-    const QString name = profileFileName(driverModel(model));
-    writeFile(dir, name, ini);
-    prompts.answers << dir.path() << true;
-    trigger(rig, "actionSaveprofile");
-    QCOMPARE(rig.status(), QStringLiteral("Save config file"));
-    QFile file(dir.filePath(name));
-    QVERIFY(file.open(QFile::ReadOnly));
-    const QByteArray now = file.readAll();
-    QVERIFY2(!now.contains('@'), now.constData());
-    const Keys keys = readBack(dir.filePath(name));
-    QCOMPARE(keys.size(), profileKeys(driverModel(model)).size());
-    QCOMPARE(keys.value(model == SimModel::TX1 ? "DMX512Address" : "DMXAddr/Value"), QStringLiteral("9"));
 }
 
 void TestProfiles::emptyCurrent_data() {
