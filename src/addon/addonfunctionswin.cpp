@@ -55,6 +55,17 @@ void AddonFunctionsWin::InitUI() {
         field->setReadOnly(false);
     for (QSpinBox* box : cloPercent)
         box->setMinimum(50);
+    // An hour box gives its time when the user has finished with it (Enter, leaving the box, a
+    // step of the arrows), not at every keystroke: the minimum chain would hold each digit
+    // typed to the time before it. A time typed below that one ends at it, as stepping does.
+    for (QSpinBox* box : cloHour) {
+        box->setKeyboardTracking(false);
+        box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    }
+    // Enter ends the editing of a field; it presses no button (a dialog would press its
+    // default one, and a read would overwrite what was just typed).
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 
     if (GUIType == guitype::TwoChannel) {
         // The driver's second channel is channel number 2: it shows in the third row.

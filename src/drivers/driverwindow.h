@@ -72,6 +72,8 @@ protected:
     virtual void releaseButtons(const ParamOp& op);
 
     void showStatus(const QString& text);
+    // True once the tool was lost: the window is hidden for good and asks and sends nothing.
+    bool isToolLost() const { return toolLost; }
     void runParameterOperation(const ParamOp& op);
     // Runs a one-step operation of the window's own (the channel switches).
     void runOperation(const Operation::Step& step);

@@ -18,6 +18,14 @@ void DriverWindow::slot_actionsavedConfig() {
     const QString directory = Prompts::current().existingDirectory(
         this, QStringLiteral("Choose profile directory"), QDir::currentPath());
     if (directory.isEmpty()) return;
+    const QFileInfo existing(profilePath(directory, model()));
+    if (existing.isFile() &&
+        !Prompts::current().confirm(
+            this, TipTitle,
+            QStringLiteral("%1 already exists in this folder. Replace it?").arg(existing.fileName()))) {
+        showStatus(QStringLiteral("Profile not saved."));
+        return;
+    }
     if (!writeProfile(directory, model(), [this](const QString& name) { return profileValueOf(name); }))
         showStatus(QStringLiteral("Could not save profile."));
 }

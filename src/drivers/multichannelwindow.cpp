@@ -204,7 +204,9 @@ void MultiChannelWindow::slot_ChannelStateChange(int which) {
     const QString name = QStringLiteral("CH%1").arg(channel.number, 2, 10, QLatin1Char('0'));
     const QString question = QStringLiteral("%1 will be %2. Please confirm.")
                                  .arg(name, on ? QStringLiteral("enabled") : QStringLiteral("disabled"));
-    if (!Prompts::current().confirm(this, TipTitle, question)) {
+    // Once the tool is lost nothing is asked, and the answer to a box that was open when it
+    // went counts for nothing: the box shows again what the driver last had.
+    if (isToolLost() || !Prompts::current().confirm(this, TipTitle, question) || isToolLost()) {
         setCheckedQuietly(channel.box, !on);
         return;
     }

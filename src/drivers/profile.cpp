@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 namespace {
@@ -178,19 +180,37 @@ std::optional<QVector<ProfileSetting>> readProfile(const QString& path, DriverMo
     return readProfile(settings, model);
 }
 
+QString profilePath(const QString& directory, DriverModel model) {
+    return QDir(directory).filePath(profileFileName(model));
+}
+
 bool writeProfile(const QString& directory, DriverModel model,
                   const std::function<QVariant(const QString& widget)>& valueOf) {
     const QFileInfo folder(directory);
     if (!folder.isDir() || !folder.isWritable()) return false;
-    return writeProfileFile(QDir(directory).filePath(profileFileName(model)), model, valueOf);
+    return writeProfileFile(profilePath(directory, model), model, valueOf);
 }
 
 bool writeProfileFile(const QString& path, DriverModel model,
                       const std::function<QVariant(const QString& widget)>& valueOf) {
-    QSettings settings(path, QSettings::IniFormat);
-    settings.clear();
-    for (const ProfileKey& key : profileKeys(model))
-        settings.setValue(key.key, valueOf(key.widget));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    // QSettings writes the keys into a file of its own, in a fresh folder: the profile it
+    // replaces is never opened by it, since QSettings parses every value of a file it opens
+    // (a crafted @Variant value there could crash the save), and nothing cached for that path
+    // can come back.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) return false;
+    const QString draft = scratch.filePath(profileFileName(model));
+    {
+        QSettings settings(draft, QSettings::IniFormat);
+        for (const ProfileKey& key : profileKeys(model))
+            settings.setValue(key.key, valueOf(key.widget));
+        settings.sync();
+        if (settings.status() != QSettings::NoError) return false;
+    }
+    QFile written(draft);
+    if (!written.open(QIODevice::ReadOnly)) return false;
+    const QByteArray ini = written.readAll();
+    // Replaced whole: a save that fails part-way leaves the old profile as it was.
+    QSaveFile profile(path);
+    return profile.open(QIODevice::WriteOnly) && profile.write(ini) == ini.size() && profile.commit();
 }

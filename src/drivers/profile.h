@@ -38,6 +38,9 @@ const QVector<ProfileKey>& profileKeys(DriverModel model);
 // The file name of `model`'s profile, the same for every save.
 QString profileFileName(DriverModel model);
 
+// Where `model`'s profile is in `directory`.
+QString profilePath(const QString& directory, DriverModel model);
+
 // One widget to set from a profile.
 struct ProfileSetting {
     QString widget;
@@ -51,9 +54,9 @@ QVector<ProfileSetting> readProfile(const QSettings& settings, DriverModel model
 // The same from the file at `path`; nothing when the file cannot be read at all.
 std::optional<QVector<ProfileSetting>> readProfile(const QString& path, DriverModel model);
 
-// Writes `model`'s keys into its profile file in `directory`, replacing everything the file
-// held. `valueOf` gives a widget's value by its object name. False when the directory or the
-// file cannot be written.
+// Writes `model`'s keys into its profile file in `directory`, replacing the file whole without
+// reading what it held. `valueOf` gives a widget's value by its object name. False when the
+// directory or the file cannot be written; a file that was there then stays as it was.
 bool writeProfile(const QString& directory, DriverModel model,
                   const std::function<QVariant(const QString& widget)>& valueOf);
 // The same into the file at `path`, whatever its name.

@@ -49,6 +49,17 @@ QSpinBox::up-arrow:disabled, QTimeEdit::up-arrow:disabled { image: url(:/rc/up_a
 QSpinBox::down-arrow:disabled, QTimeEdit::down-arrow:disabled { image: url(:/rc/down_arrow_disabled.png); }
 QComboBox::drop-down { border: none; width: 18px; }
 QComboBox::down-arrow { image: url(:/rc/down_arrow.png); width: 10px; height: 10px; }
+/* The open list is a plain list, not a menu: a menu's entries take the box's own white
+   background, and the highlighted one its white text as well. */
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView {
+    border: 1px solid #32414B;
+    background-color: white;
+    color: black;
+    selection-background-color: rgb(85, 170, 255);
+    selection-color: black;
+    outline: 0;
+}
 QCheckBox::indicator { width: 16px; height: 16px; }
 QCheckBox::indicator:unchecked { image: url(:/rc/checkbox_unchecked.png); }
 QCheckBox::indicator:checked { image: url(:/rc/checkbox_checked.png); }

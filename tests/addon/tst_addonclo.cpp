@@ -80,6 +80,8 @@ private slots:
     void firstTimeIsForcedToZero();
     void closingWhileTheFirstTimeBoxIsOpenWritesNothing();
     void timesNeverDecrease();
+    void typedHoursEndAsStepped_data();
+    void typedHoursEndAsStepped();
     void switchCLO_data();
     void switchCLO();
 };
@@ -291,6 +293,79 @@ void TestAddonClo::timesNeverDecrease() {
                  {0, 50}, {60, 55}, {60, 60}, {100, 65}, {100, 70}, {100, 75}, {100, 80}, {200, 85}}));
     QCOMPARE(rig.curve(), rig.boxes());
     QVERIFY(rig.frames().isEmpty());
+}
+
+void TestAddonClo::typedHoursEndAsStepped_data() {
+    QTest::addColumn<int>("point");      // the hour box the user edits
+    QTest::addColumn<QString>("typed");  // typed key by key over the box's whole text; empty: none
+    QTest::addColumn<QString>("finish"); // "enter", "tab", "write" (a click on Write), "up", "down"
+    QTest::addColumn<QVector<int>>("hours");
+    // The form's times: 0, 10, 20, ... 70.
+    QTest::newRow("25 in box 3, Enter") << 3 << "25"
+                                        << "enter" << QVector<int>{0, 10, 25, 30, 40, 50, 60, 70};
+    QTest::newRow("25 in box 3, Tab") << 3 << "25"
+                                      << "tab" << QVector<int>{0, 10, 25, 30, 40, 50, 60, 70};
+    QTest::newRow("25 in box 3, then Write") << 3 << "25"
+                                             << "write" << QVector<int>{0, 10, 25, 30, 40, 50, 60, 70};
+    // Typing below the predecessor's time ends where stepping down ends: at that time.
+    QTest::newRow("5 in box 3, Enter") << 3 << "5"
+                                       << "enter" << QVector<int>{0, 10, 10, 30, 40, 50, 60, 70};
+    QTest::newRow("box 3 down") << 3 << ""
+                                << "down" << QVector<int>{0, 10, 19, 30, 40, 50, 60, 70};
+    // A finished value still pushes the later points up.
+    QTest::newRow("100 in box 2, Enter") << 2 << "100"
+                                         << "enter" << QVector<int>{0, 100, 100, 100, 100, 100, 100, 100};
+    QTest::newRow("35 in box 3, Tab") << 3 << "35"
+                                      << "tab" << QVector<int>{0, 10, 35, 35, 40, 50, 60, 70};
+    QTest::newRow("box 3 up") << 3 << ""
+                              << "up" << QVector<int>{0, 10, 21, 30, 40, 50, 60, 70};
+    QTest::newRow("up after typing 29") << 3 << "29"
+                                        << "up" << QVector<int>{0, 10, 30, 30, 40, 50, 60, 70};
+}
+
+// A typed time is taken when the user has finished with the box, as a stepped one is: the
+// times in between are not held to the predecessor's time digit by digit, and the write sends
+// what the boxes show.
+void TestAddonClo::typedHoursEndAsStepped() {
+    QFETCH(int, point);
+    QFETCH(QString, typed);
+    QFETCH(QString, finish);
+    QFETCH(QVector<int>, hours);
+    CloRig rig;
+    QApplication::setActiveWindow(rig.win.get());
+    QVERIFY(QTest::qWaitForWindowActive(rig.win.get()));
+    QSpinBox* box = rig.hour(point);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    if (!typed.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier); // the whole text, to be typed over
+        QTest::keyClicks(box, typed);
+    }
+    if (finish == "enter")
+        QTest::keyClick(box, Qt::Key_Return);
+    else if (finish == "tab")
+        QTest::keyClick(box, Qt::Key_Tab);
+    else if (finish == "up")
+        QTest::keyClick(box, Qt::Key_Up);
+    else if (finish == "down")
+        QTest::keyClick(box, Qt::Key_Down);
+    if (finish != "write") {
+        QVector<int> shown;
+        for (int p = 1; p <= 8; ++p)
+            shown << rig.hour(p)->value();
+        QCOMPARE(shown, hours);
+        QCOMPARE(rig.curve(), rig.boxes());
+    }
+    rig.click("btnWriteCLO");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), QStringLiteral("Write CLO info successfully."),
+                              OperationTimeoutMs);
+    QList<QByteArray> times;
+    for (const QByteArray& f : rig.frames())
+        if (quint8(f.at(3)) == ParamCloTimeStep) times << f;
+    QList<QByteArray> expected;
+    for (int i = 0; i < 8; ++i)
+        expected << writeTime(i, hours[i]);
+    QCOMPARE(times, expected);
 }
 
 void TestAddonClo::switchCLO_data() {

@@ -20,6 +20,7 @@ using Keys = QMap<QString, QString>;
 const QString Loaded = QStringLiteral("Load saved config data.");
 const QString Idle = QStringLiteral("Tool connected. Driver disconnected.");
 const QString NotSaved = QStringLiteral("Could not save profile.");
+const QString Declined = QStringLiteral("Profile not saved.");
 
 DriverModel driverModel(SimModel model) {
     switch (model) {
@@ -106,6 +107,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void saveReplacesWhatTheFileHeld();
+    void replacingAsksFirst_data();
+    void replacingAsksFirst();
     void emptyCurrent_data();
     void emptyCurrent();
     void saveCancelled();
@@ -117,6 +120,8 @@ private slots:
     void foreignAndGarbageProfiles();
     void channelChangeOnLoad_data();
     void channelChangeOnLoad();
+    void noChannelQuestionOnceTheToolIsLost_data();
+    void noChannelQuestionOnceTheToolIsLost();
     void addressModeComesBeforeTheChannelSelectors_data();
     void addressModeComesBeforeTheChannelSelectors();
 };
@@ -250,12 +255,81 @@ void TestProfiles::saveReplacesWhatTheFileHeld() {
     writeFile(dir, "configDRELVO_TX1B.ini",
               "[General]\nDMX512Address=99\nStranger=1\n[ChannelState]\nCH02=0\n[Other]\nKey=value\n");
     rig.set({"spinBoxAddress=7"});
-    save(rig, prompts, dir.path());
+    prompts.answers << dir.path() << true; // Yes: replace it
+    trigger(rig, "actionSaveprofile");
     QCOMPARE(rig.status(), QStringLiteral("Save config file"));
     const Keys keys = readBack(dir.filePath("configDRELVO_TX1B.ini"));
     QCOMPARE(keys.keys(), QStringList({"CurrentDimLevel", "CurrentProgramming", "DMX512Address",
                                        "DMX512DefaultLevel", "OTPNTCType", "OTPTriggerPoint"}));
     QCOMPARE(keys["DMX512Address"], QStringLiteral("7"));
+}
+
+void TestProfiles::replacingAsksFirst_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QByteArray>("old"); // the model's profile in the folder already; empty: none
+    QTest::addColumn<bool>("yes");       // the answer to the question, if asked
+    const QByteArray stranger = "[General]\nStranger=1\n";
+    // A serialized polygon whose point count reads as 0x42303029 (1.1 billion points), as a
+    // file holds such bytes: with escapes. Parsing it crashes the program.
+    const QByteArray hugePolygon("\\0\\0\\0GB00)");
+    QTest::newRow("TX3 exists, Cancel") << SimModel::TX3 << stranger << false;
+    QTest::newRow("TX3 exists, Yes") << SimModel::TX3 << stranger << true;
+    QTest::newRow("TX2 exists, Cancel") << SimModel::TX2 << stranger << false;
+    QTest::newRow("TX1 exists, Yes") << SimModel::TX1 << stranger << true;
+    QTest::newRow("TX1 new file: no question") << SimModel::TX1 << QByteArray() << false;
+    // Saving replaces the old file without reading it: whatever it holds cannot harm the save.
+    QTest::newRow("TX3 crafted value the model writes, Yes")
+        << SimModel::TX3 << "[General]\nCurrentDimLevel=@Variant(" + hugePolygon + "\n"
+        << true;
+    QTest::newRow("TX3 crafted value, Cancel")
+        << SimModel::TX3 << "[General]\nCurrentDimLevel=@Variant(" + hugePolygon + "\n"
+        << false;
+    QTest::newRow("TX2 crafted value of a key of its own, Yes")
+        << SimModel::TX2 << "[Other]\nKey=@Variant(" + hugePolygon + "\n"
+        << true;
+    QTest::newRow("TX1 crafted date-time, Yes")
+        << SimModel::TX1 << QByteArray("[General]\nDMX512Address=@DateTime(\\0\\0\\0G\\0B00)\n") << true;
+}
+
+// An existing profile of the model is replaced only when the user says so, and whole, with the
+// model's keys alone; Cancel leaves its bytes as they were.
+void TestProfiles::replacingAsksFirst() {
+    QFETCH(SimModel, model);
+    QFETCH(QByteArray, old);
+    QFETCH(bool, yes);
+    const bool exists = !old.isEmpty();
+    ScriptedPrompts prompts;
+    Rig rig(model);
+    rig.open(true, 0);
+    rig.set({"spinBoxAddress=7"});
+    QTemporaryDir dir;
+    const QString name = profileFileName(driverModel(model));
+    if (exists) writeFile(dir, name, old);
+    prompts.answers << dir.path() << yes;
+    trigger(rig, "actionSaveprofile");
+
+    QStringList asked = prompts.texts();
+    asked.removeFirst(); // the directory chooser
+    QCOMPARE(asked,
+             exists ? QStringList{name + " already exists in this folder. Replace it?"} : QStringList());
+    if (exists) {
+        QCOMPARE(prompts.asked[1].kind, QStringLiteral("confirm"));
+        QCOMPARE(prompts.asked[1].title, QStringLiteral("Tip"));
+    }
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QFile::ReadOnly));
+    const QByteArray now = file.readAll();
+    if (exists && !yes) {
+        QCOMPARE(rig.status(), Declined);
+        QCOMPARE(now, old);
+    } else {
+        QCOMPARE(rig.status(), QStringLiteral("Save config file"));
+        QVERIFY2(!now.contains('@'), now.constData());
+        const Keys keys = readBack(dir.filePath(name));
+        QCOMPARE(keys.size(), profileKeys(driverModel(model)).size());
+        QCOMPARE(keys.value(model == SimModel::TX1 ? "DMX512Address" : "DMXAddr/Value"), QStringLiteral("7"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name}); // nothing left over
 }
 
 void TestProfiles::emptyCurrent_data() {
@@ -587,6 +661,41 @@ void TestProfiles::channelChangeOnLoad() {
     QTRY_COMPARE(rig.tool.hostFrames().size(), frames.size());
     QCOMPARE(rig.tool.hostFrames(), frames);
     COMPARE_SHOWN(rig, after);
+}
+
+void TestProfiles::noChannelQuestionOnceTheToolIsLost_data() {
+    QTest::addColumn<bool>("yes"); // the answer given to the box that was open when the tool went
+    QTest::newRow("Yes") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+// A profile that changes CH02 and CH03, the tool pulled out while the first box is open: no
+// second box, nothing written, and the boxes show what the driver last had.
+void TestProfiles::noChannelQuestionOnceTheToolIsLost() {
+    QFETCH(bool, yes);
+    ScriptedPrompts prompts;
+    Rig rig(SimModel::TX3);
+    DriverWindow* w = rig.open(true, 0);
+    // As the routing connects it: the link's loss report.
+    QObject::connect(rig.port.get(), &SerialPort::SigConnectedState, w, &DriverWindow::ToolDisconnected);
+    rig.port->StartScanSerialDetect();
+    QTRY_VERIFY(!rig.port->listedPorts().isEmpty());
+    rig.tool.clearRecords();
+    prompts.onAsk = [&](const ScriptedPrompts::Asked& asked) {
+        if (asked.kind != QLatin1String("confirm")) return;
+        // The box is modal: the event loop runs while it is open.
+        rig.tool.setToolPlugged(false);
+        QTRY_VERIFY(!w->isVisible());
+    };
+    QTemporaryDir dir;
+    prompts.answers << writeFile(dir, "profile.ini", "[ChannelState]\nCH02=0\nCH03=0\n") << yes << true;
+    trigger(rig, "actionLoad");
+    QCOMPARE(prompts.texts(),
+             QStringList({"Setting files(*.ini)", "CH02 will be disabled. Please confirm."}));
+    QVERIFY(!w->isVisible());
+    QTest::qWait(nothingSentWaitMs());
+    QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>());
+    COMPARE_SHOWN(rig, QStringList({"checkBoxChannelMask2=checked", "checkBoxChannelMask3=checked"}));
 }
 
 void TestProfiles::addressModeComesBeforeTheChannelSelectors_data() {
