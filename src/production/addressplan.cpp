@@ -19,10 +19,14 @@ QString AddressPlan::refusal(int count) const {
             .arg(start + span - 1)
             .arg(LastAddress);
     if (count > 1 && !addressOf(count)) {
-        const qint64 last = qint64(start) + qint64(step) * (count - 1);
-        return QStringLiteral("Driver %1 would use addresses from %2, past %3.")
-            .arg(count)
-            .arg(last)
+        // The addresses grow with k: the first driver that does not fit is right after the last
+        // one that does.
+        const int fit = int((LastAddress - span + 1 - start) / step) + 1;
+        return QStringLiteral("Only %1 %2: driver %3 would use addresses from %4, past %5.")
+            .arg(fit)
+            .arg(fit == 1 ? QStringLiteral("driver fits") : QStringLiteral("drivers fit"))
+            .arg(fit + 1)
+            .arg(start + step * fit)
             .arg(LastAddress);
     }
     return {};

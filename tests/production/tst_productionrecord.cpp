@@ -189,7 +189,10 @@ private slots:
         QTest::newRow("first too wide")
             << 511 << 3 << 3 << 1 << "Driver 1 would use addresses 511 to 513, past 512.";
         QTest::newRow("count too large")
-            << 1 << 3 << 3 << 171 << "Driver 171 would use addresses from 511, past 512.";
+            << 1 << 3 << 3 << 171
+            << "Only 170 drivers fit: driver 171 would use addresses from 511, past 512.";
+        QTest::newRow("first misfit named")
+            << 510 << 3 << 1 << 3 << "Only 1 driver fits: driver 2 would use addresses from 513, past 512.";
         QTest::newRow("negative step") << 10 << -1 << 1 << 2 << "The address step must not be negative.";
     }
     void addressPlanRefusesBeforeStarting() {

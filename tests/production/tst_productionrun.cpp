@@ -240,7 +240,7 @@ private slots:
         QTest::addColumn<QString>("refusalStart");
         QTest::newRow("record folder missing") << "missing/record.csv" << 1 << 5 << "The record file";
         QTest::newRow("addresses past 512")
-            << "record.csv" << 500 << 5 << "Driver 5 would use addresses from 512";
+            << "record.csv" << 500 << 5 << "Only 4 drivers fit: driver 5 would use addresses from 512";
     }
     void refusedBeforeStarting() {
         QFETCH(QString, record);
