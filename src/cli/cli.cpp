@@ -6,6 +6,7 @@
 #include "hexparser.h"
 #include "output.h"
 #include "productindex.h"
+#include "productionrun.h"
 #include "qtdevice.h"
 #include "serialport.h"
 #include "simtool.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 const QString Program = QStringLiteral("drelvo-cli");
@@ -36,6 +38,7 @@ const QVector<Command>& commands() {
         {"save", "PROFILE.ini", "save the driver's values to a profile file"},
         {"flash", "FILE.hex", "update the driver's firmware"},
         {"dim", "LEVEL", "send the tool's dimming frame (0 to 255)"},
+        {"produce", "PROFILE.ini", "program driver after driver with a profile and its own address"},
     };
     return list;
 }
@@ -46,6 +49,7 @@ Examples (they run anywhere on the simulated tool):
   drelvo-cli --sim tx3 read address level
   drelvo-cli --sim tx2 --json write address=17 --channel 2
   drelvo-cli --sim tx1 save tx1.ini
+  drelvo-cli --sim tx3 produce tx3.ini --address-start 1 --record run.csv --count 3
 )";
 
 // Every parameter name of every model, with its meaning and the models that have it.
@@ -146,7 +150,7 @@ public:
         , err(err)
         , sim(sim) {}
 
-    int main(const QStringList& args, QPointer<DriverSession>& sessionOut, const bool& stopRequested);
+    int main(const QStringList& args, std::function<void()>& stopCurrent, const bool& stopRequested);
 
 private:
     int usage(const QString& message) {
@@ -181,6 +185,7 @@ private:
     int save(const QString& path);
     int flash(const QString& path, bool bootloaderImage);
     int dim(int level);
+    int produce(ProductionSetup setup, std::function<void()>& stopCurrent, const bool& stopRequested);
 
     QTextStream& out;
     QTextStream& err;
@@ -212,7 +217,7 @@ bool Run::parseCommand(QCommandLineParser& parser, const QString& command, const
     return true;
 }
 
-int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, const bool& stopRequested) {
+int Run::main(const QStringList& args, std::function<void()>& stopCurrent, const bool& stopRequested) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Configures DRELVO LED drivers through the DMX512/RDM tool.\n\nCommands:\n") + [] {
@@ -387,6 +392,64 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
         if (!parseHexImages(file.readAll(), HexLayout166))
             return usage(QStringLiteral("%1 is not an Intel HEX file").arg(path));
         action = [this, path, boot = sub.isSet(bootloaderOpt)] { return flash(path, boot); };
+    } else if (command == QLatin1String("produce")) {
+        const QCommandLineOption startOpt("address-start", "The DMX start address of the first driver.", "N");
+        const QCommandLineOption stepOpt("address-step",
+                                         "Addresses from one driver to the next; default the "
+                                         "model's channel count.",
+                                         "S");
+        const QCommandLineOption firmwareOpt("firmware", "Bring every driver to this firmware first.",
+                                             "FILE.hex");
+        const QCommandLineOption recordOpt(
+            "record", "The record: one CSV row per driver, continued if it exists.", "FILE.csv");
+        const QCommandLineOption countOpt("count", "Drivers to program; default: until Ctrl+C.", "K");
+        sub.addOptions({startOpt, stepOpt, firmwareOpt, recordOpt, countOpt, noVerifyOpt});
+        sub.addPositionalArgument("PROFILE.ini", "The settings every driver gets.");
+        if (!parseCommand(sub, command, rest)) return helpShown ? ExitOk : ExitUsage;
+        if (!known) return usage("produce needs --model (tx3, tx2, tx1): every driver is checked against it");
+        if (sub.positionalArguments().size() != 1) return usage("produce needs one PROFILE.ini");
+        ProductionSetup setup;
+        setup.model = *known;
+        const std::optional<QVector<ParameterValue>> settings =
+            DriverSession::profileValues(sub.positionalArguments().first(), *known);
+        if (!settings) return usage(QStringLiteral("cannot read %1").arg(sub.positionalArguments().first()));
+        setup.settings = *settings;
+        const std::optional<int> start = integer(sub.value(startOpt));
+        if (!start) return usage("produce needs --address-start N");
+        setup.addressStart = *start;
+        setup.addressStep = modelInfo(*known).channelCount();
+        if (sub.isSet(stepOpt)) {
+            const std::optional<int> step = integer(sub.value(stepOpt));
+            if (!step)
+                return usage(
+                    QStringLiteral("--address-step takes a number, not '%1'").arg(sub.value(stepOpt)));
+            setup.addressStep = *step;
+        }
+        if (sub.isSet(countOpt)) {
+            const std::optional<int> count = integer(sub.value(countOpt));
+            if (!count || *count < 1)
+                return usage(QStringLiteral("--count takes 1 or more, not '%1'").arg(sub.value(countOpt)));
+            setup.count = *count;
+        } else if (simModel) {
+            return usage("produce on the simulated tool needs --count: its line of drivers has no end");
+        }
+        if (!sub.isSet(recordOpt)) return usage("produce needs --record FILE.csv");
+        setup.recordPath = sub.value(recordOpt);
+        setup.verify = !sub.isSet(noVerifyOpt);
+        if (sub.isSet(firmwareOpt)) {
+            QFile file(sub.value(firmwareOpt));
+            if (!file.open(QIODevice::ReadOnly))
+                return usage(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+            const std::optional<HexImages> images =
+                parseHexImages(file.readAll(), modelInfo(*known).hexLayout);
+            if (!images || images->appWritten.isEmpty())
+                return usage(QStringLiteral("%1 holds no application image").arg(file.fileName()));
+            setup.firmware = ProductionSetup::Firmware{
+                images->app, images->info, storedImageInfo(images->info, FlashKind::Application).version};
+        }
+        action = [this, setup, &stopCurrent, &stopRequested] {
+            return produce(setup, stopCurrent, stopRequested);
+        };
     } else {
         sub.addPositionalArgument("LEVEL", "The dimming level, 0 to 255.");
         if (!parseCommand(sub, command, rest)) return helpShown ? ExitOk : ExitUsage;
@@ -414,7 +477,7 @@ int Run::main(const QStringList& args, QPointer<DriverSession>& sessionOut, cons
     link = std::make_unique<SerialPort>(backend);
     DriverSession s(*link);
     session = &s;
-    sessionOut = &s;
+    stopCurrent = [&s] { s.requestStop(); };
     if (stopRequested) s.requestStop();
     QObject::connect(&s, &DriverSession::progress, &s, [this](int done, int total, const QString& step) {
         if (!json) err << '[' << done + 1 << '/' << total << "] " << step << '\n';
@@ -720,6 +783,70 @@ int Run::flash(const QString& path, bool bootloaderImage) {
         QStringLiteral("the driver did not acknowledge the %1").arg(fromHexDownloadStep(report.step)));
 }
 
+int Run::produce(ProductionSetup setup, std::function<void()>& stopCurrent, const bool& stopRequested) {
+    ProductionRun run(*link, std::move(setup));
+    const QString refusal = run.prepare();
+    if (!refusal.isEmpty()) return usage(refusal);
+    if (!run.continuation().isEmpty()) err << run.continuation() << '\n';
+    stopCurrent = [&run] { run.requestStop(); };
+    if (stopRequested) run.requestStop();
+
+    QObject::connect(&run, &ProductionRun::prompt, [this](const QString& text) {
+        err << text << '\n' << Qt::flush;
+    });
+    QObject::connect(&run, &ProductionRun::refused, [this](const QString& text) {
+        err << text << '\n' << Qt::flush;
+    });
+    if (ownSim) {
+        // On the simulated tool the program plays the person at the line too: a driver like the
+        // one it started with is connected when asked for, and taken away when asked to.
+        const SimDriver pattern = ownSim->driver();
+        QObject::connect(&run, &ProductionRun::prompt, [this, pattern](const QString& text) {
+            const bool connect = text != QLatin1String("Disconnect the driver.");
+            ownSim->setDrivers(pattern.model, connect ? 1 : 0);
+            if (connect) ownSim->setDriver(0, pattern);
+        });
+    }
+    QObject::connect(&run, &ProductionRun::driverDone,
+                     [this, &run](const DriverRecord& r, const QString& failedValue) {
+                         err << ProductionRun::summary(r, failedValue) << '\n' << Qt::flush;
+                         if (!json) return;
+                         QJsonObject values;
+                         const QVector<ParameterValue> written = run.valuesFor(r.address);
+                         for (int i = 0; i < written.size() && i < r.values.size(); ++i)
+                             values.insert(ProductionRun::columnName(written.at(i)),
+                                           QJsonObject{{"written", r.values.at(i).written},
+                                                       {"read", r.values.at(i).readBack.isEmpty()
+                                                                    ? QJsonValue()
+                                                                    : QJsonValue(r.values.at(i).readBack)}});
+                         QJsonObject line{{"number", r.number},
+                                          {"address", r.address},
+                                          {"model", r.model},
+                                          {"product-index", r.productIndex},
+                                          {"firmware-before", r.firmwareBefore},
+                                          {"firmware-after", r.firmwareAfter},
+                                          {"result", r.passed ? "pass" : "fail"},
+                                          {"failed-step", r.passed ? QJsonValue() : QJsonValue(r.failedStep)},
+                                          {"values", values},
+                                          {"duration-ms", double(r.durationMs)}};
+                         out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
+                     });
+    const QString ended = run.run();
+    stopCurrent = {};
+    if (!json) {
+        Output o;
+        o.line("passed", QString::number(run.passed()));
+        o.line("failed", QString::number(run.failed()));
+        o.print(out, false);
+    }
+    if (stopRequested) return stoppedAt(QStringLiteral("after %1 drivers").arg(run.passed() + run.failed()));
+    if (!ended.isEmpty()) {
+        err << Program << ": " << ended << '\n';
+        if (ended.startsWith(QLatin1String("The record file"))) return ExitFailed;
+    }
+    return run.failed() > 0 ? ExitDiffers : ExitOk;
+}
+
 int Run::dim(int level) {
     if (!session->dim(level)) return failure(QStringLiteral("could not write to %1").arg(port));
     Output o;
@@ -738,7 +865,8 @@ Cli::~Cli() = default;
 
 int Cli::run(const QStringList& args) {
     Run r(out, err, givenSim);
-    const int status = r.main(args, session, stopped);
+    const int status = r.main(args, stopCurrent, stopped);
+    stopCurrent = {};
     out.flush();
     err.flush();
     return status;
@@ -746,5 +874,5 @@ int Cli::run(const QStringList& args) {
 
 void Cli::stop() {
     stopped = true;
-    if (session) session->requestStop();
+    if (stopCurrent) stopCurrent();
 }

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QTextStream>
-#include <memory>
+#include <functional>
 
-class DriverSession;
 class SimTool;
 
 // Exit statuses of drelvo-cli.
@@ -37,6 +35,7 @@ private:
     QTextStream& out;
     QTextStream& err;
     SimTool* givenSim;
-    QPointer<DriverSession> session;
+    // Stops what the running command is doing: its session, or its production run.
+    std::function<void()> stopCurrent;
     bool stopped = false;
 };

@@ -14,7 +14,7 @@ Timing Timing::scaledDown(int factor) const {
     Timing t = *this;
     for (int* f : {&t.retryPauseMs, &t.reportDelayMs, &t.watcherPeriodMs, &t.stepPauseMs, &t.startupPauseMs,
                    &t.toolAnswerWaitMs, &t.rescanPauseMs, &t.enterBlPauseMs, &t.eraseLeadMs, &t.blockPauseMs,
-                   &t.infoPauseMs})
+                   &t.infoPauseMs, &t.productionPollMs})
         *f = scaled(*f, factor);
     // The poll stays as it is: wait counts are counts of polls, and a shorter poll would only
     // make answers that arrive a little late look missing.

@@ -15,6 +15,7 @@ struct Timing {
     int eraseLeadMs = 1000;      // firmware: before the erase
     int blockPauseMs = 50;       // firmware: before each block information frame and each block
     int infoPauseMs = 100;       // firmware: before each information record
+    int productionPollMs = 500;  // production: between two looks for a driver coming or going
 
     // The same table with every figure divided by `factor` (at least 1 ms where it was non-zero).
     Timing scaledDown(int factor) const;

@@ -1,0 +1,102 @@
+#include "productionrecord.h"
+
+#include "csv.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+// Columns around the parameters' pairs.
+const QStringList Leading = {"time",           "number",     "model", "product index", "firmware before",
+                             "firmware after", "dmx address"};
+const QStringList Trailing = {"result", "failed step", "duration ms"};
+constexpr int NumberColumn = 1;
+constexpr int AddressColumn = 6;
+} // namespace
+
+ProductionRecord::ProductionRecord(int parameterCount)
+    : parameterCount(parameterCount) {}
+
+QStringList ProductionRecord::header(const QStringList& parameters) {
+    QStringList columns = Leading;
+    for (const QString& p : parameters)
+        columns << p + QStringLiteral(" written") << p + QStringLiteral(" read");
+    return columns + Trailing;
+}
+
+std::unique_ptr<ProductionRecord> ProductionRecord::open(const QString& path, const QStringList& parameters,
+                                                         QString* error) {
+    std::unique_ptr<ProductionRecord> record(new ProductionRecord(parameters.size()));
+    const QStringList columns = header(parameters);
+    QFile& file = record->file;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        *error = QStringLiteral("The record file %1 cannot be written: %2.").arg(path, file.errorString());
+        return nullptr;
+    }
+    const QByteArray existing = file.readAll();
+    if (existing.isEmpty()) {
+        if (file.write(csv::record(columns)) < 0 || !file.flush()) {
+            *error =
+                QStringLiteral("The record file %1 cannot be written: %2.").arg(path, file.errorString());
+            return nullptr;
+        }
+        return record;
+    }
+
+    int wholeLength = 0;
+    const QVector<QStringList> rows = csv::parse(existing, &wholeLength);
+    if (rows.isEmpty() || rows.first() != columns) {
+        *error = QStringLiteral("The record file %1 holds another record (its columns differ); "
+                                "choose a new file for these settings.")
+                     .arg(QFileInfo(path).fileName());
+        return nullptr;
+    }
+    for (int i = rows.size() - 1; i > 0; --i) {
+        const QStringList& row = rows.at(i);
+        bool numberOk = false, addressOk = false;
+        const int number = row.size() == columns.size() ? row.at(NumberColumn).toInt(&numberOk) : 0;
+        const int address = row.size() == columns.size() ? row.at(AddressColumn).toInt(&addressOk) : 0;
+        if (numberOk && addressOk) {
+            record->lastNumber_ = number;
+            record->lastAddress_ = address;
+            break;
+        }
+    }
+    // A row that a crash cut short was never reported: it goes, so the next row starts whole
+    // (an open quote in it would otherwise swallow every row after it).
+    if (wholeLength < existing.size() && !file.resize(wholeLength)) {
+        *error = QStringLiteral("The record file %1 cannot be written: %2.").arg(path, file.errorString());
+        return nullptr;
+    }
+    file.seek(wholeLength);
+    return record;
+}
+
+bool ProductionRecord::append(const DriverRecord& r, QString* error) {
+    QStringList fields = {r.time.toString(Qt::ISODateWithMs),
+                          QString::number(r.number),
+                          r.model,
+                          r.productIndex,
+                          r.firmwareBefore,
+                          r.firmwareAfter,
+                          QString::number(r.address)};
+    for (int i = 0; i < parameterCount; ++i) {
+        const DriverRecord::Value v = i < r.values.size() ? r.values.at(i) : DriverRecord::Value{};
+        fields << v.written << v.readBack;
+    }
+    fields << (r.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL")) << r.failedStep
+           << QString::number(r.durationMs);
+
+    const QByteArray row = csv::record(fields);
+    QString reason;
+    if (file.write(row) != row.size() || !file.flush())
+        reason = file.errorString();
+    else if (::fsync(file.handle()) != 0)
+        reason = qt_error_string(errno);
+    if (reason.isEmpty()) return true;
+    *error =
+        QStringLiteral("The record file %1 cannot be written: %2.").arg(QFileInfo(file).fileName(), reason);
+    return false;
+}

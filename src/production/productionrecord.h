@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+// One driver's line in the record of a production run.
+struct DriverRecord {
+    struct Value {
+        QString written;
+        QString readBack; // empty when not read back (verification off, or the step before failed)
+    };
+
+    QDateTime time;
+    int number = 0;
+    QString model;
+    QString productIndex;
+    QString firmwareBefore;
+    QString firmwareAfter;
+    int address = 0;
+    QVector<Value> values; // one per parameter, in the order of the record's parameter names
+    bool passed = false;
+    QString failedStep; // empty for a pass
+    qint64 durationMs = 0;
+};
+
+// The record file of a production run: a header row, then one row per driver. Each row is
+// flushed and synced to the disk before it is reported, so a run that is stopped, or a program
+// that dies, loses no finished row. Opening a record that already holds rows continues it: the
+// next driver gets the number after its last row, and the address after that row's.
+class ProductionRecord {
+public:
+    // Opens (or creates) the record at `path` for drivers with the given parameters. Nothing,
+    // with `error` set, when the file cannot be written or holds rows of another kind.
+    static std::unique_ptr<ProductionRecord> open(const QString& path, const QStringList& parameters,
+                                                  QString* error);
+
+    // The header row for these parameters.
+    static QStringList header(const QStringList& parameters);
+
+    // The last driver already in the file when it was opened (number 0: none).
+    int lastNumber() const { return lastNumber_; }
+    int lastAddress() const { return lastAddress_; }
+
+    // Appends `record`'s row and syncs it. False, with `error` set, when it did not reach the disk.
+    bool append(const DriverRecord& record, QString* error);
+
+private:
+    explicit ProductionRecord(int parameterCount);
+
+    QFile file;
+    int parameterCount;
+    int lastNumber_ = 0;
+    int lastAddress_ = 0;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "addressplan.h"
+#include "driversession.h"
+#include "productionrecord.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QEventLoop;
+class SerialPort;
+
+// What a production run gives every driver.
+struct ProductionSetup {
+    DriverModel model = DriverModel::TX3;
+    // The values every driver gets, as a profile gives them; each driver's DMX address replaces
+    // the address in them (every channel's, in Multiple address mode).
+    QVector<ParameterValue> settings;
+    int addressStart = 1;
+    int addressStep = 1;
+    bool verify = true;
+    // The firmware every driver is brought to first, unless it already reports `version`.
+    struct Firmware {
+        QByteArray image;
+        QByteArray programInfo;
+        int version = -1;
+    };
+    std::optional<Firmware> firmware;
+    QString recordPath;
+    int count = 0; // drivers to program; 0: until stopped
+};
+
+// One profile to many drivers: waits for a driver to answer, checks its model, brings it to
+// the firmware version, writes the settings with its own DMX address, reads them back, records
+// the result and waits until the driver is taken away. Every exchange goes through the driver
+// session, so the frames and pauses are those of the windows.
+//
+// run() runs the event loop until the run is over, like the session's calls; the program's
+// windows stay usable meanwhile, and requestStop() ends the run after the exchange in flight.
+class ProductionRun : public QObject {
+    Q_OBJECT
+public:
+    ProductionRun(SerialPort& link, ProductionSetup setup, QObject* parent = nullptr);
+    ~ProductionRun() override;
+
+    // Opens the record and checks the addresses. Why the run cannot start, or an empty text.
+    QString prepare();
+    // After prepare(): how the record continues, or an empty text for a new record.
+    QString continuation() const;
+    // The number and address the next driver gets.
+    int nextNumber() const { return firstNumber + done; }
+    std::optional<int> nextAddress() const;
+
+    // Programs drivers until the count is reached, a stop is requested or the record cannot be
+    // written. The run's last word: an empty text, or why it ended early.
+    QString run();
+    void requestStop();
+
+    int passed() const { return passes; }
+    int failed() const { return failures; }
+
+    // The values a driver with the given address gets.
+    QVector<ParameterValue> valuesFor(int address) const;
+    // The record's name of a value: the parameter's name, with its channel where it has one.
+    static QString columnName(const ParameterValue& v);
+    // "PASS ..." or "FAIL ..." in one line.
+    static QString summary(const DriverRecord& r, const QString& failedValue);
+
+signals:
+    // What the person at the line is asked to do ("Connect the next driver.").
+    void prompt(const QString& text);
+    // A driver that is not programmed (another model), and why.
+    void refused(const QString& text);
+    // A driver's step begins.
+    void step(const QString& text);
+    // A driver is done and its row is on the disk. `failedValue` names the parameter and both
+    // values of a failure that read back something else.
+    void driverDone(const DriverRecord& record, const QString& failedValue);
+
+private:
+    enum class Presence { Present, Absent, Stopped };
+    // Polls the product index until a driver answers (`present`) or none does.
+    Presence waitFor(bool present);
+    bool answers();
+    bool pause(int ms);
+    DriverRecord program(const Detection& found, QString* failedValue);
+
+    SerialPort& link;
+    ProductionSetup setup;
+    DriverSession session;
+    std::unique_ptr<ProductionRecord> record;
+    AddressPlan plan;
+    int firstNumber = 1;
+    int done = 0;
+    int passes = 0;
+    int failures = 0;
+    bool stopping = false;
+    QEventLoop* pausing = nullptr;
+};
