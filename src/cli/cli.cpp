@@ -4,6 +4,7 @@
 #include "driversession.h"
 #include "frames.h"
 #include "hexparser.h"
+#include "imagesummary.h"
 #include "output.h"
 #include "productindex.h"
 #include "productionrun.h"
@@ -128,6 +129,44 @@ QString fromHexDownloadStep(DownloadStep step) {
         return "version";
     }
     return {};
+}
+
+// What the file holds, as the firmware dialog's panel shows it: each region, the stored fields.
+void describeImage(Output& o, const ImageSummary& s) {
+    const QPair<QString, const RegionSummary*> regions[] = {
+        {"bootloader", &s.bootloader}, {"application", &s.application}, {"information-block", &s.info}};
+    QJsonObject file;
+    for (const auto& [name, region] : regions) {
+        if (!region->found) {
+            file.insert(name, QJsonValue());
+            o.line(name, QStringLiteral("not in the file"));
+            continue;
+        }
+        file.insert(name, QJsonObject{{"first", hexText(region->first)},
+                                      {"last", hexText(region->last)},
+                                      {"size", region->size},
+                                      {"gaps", region->gaps}});
+        o.line(name, QStringLiteral("%1 to %2, %3 bytes, %4 gaps")
+                         .arg(hexText(region->first), hexText(region->last))
+                         .arg(region->size)
+                         .arg(region->gaps));
+    }
+    if (s.info.found) {
+        const QPair<QString, const StoredImageInfo*> stored[] = {{"bootloader", &s.storedBootloader},
+                                                                 {"application", &s.storedApplication}};
+        for (const auto& [name, info] : stored) {
+            file.insert("stored-" + name, QJsonObject{{"size", double(info->size)},
+                                                      {"version", info->version},
+                                                      {"information-word", hexText(info->word)}});
+            o.line("stored-" + name,
+                   QStringLiteral("%1, version %2, information word %3")
+                       .arg(storedSizeText(info->size), hexText(info->version, 2), hexText(info->word)));
+        }
+    }
+    file.insert("wrong-checksums", s.wrongChecksums);
+    o.line("wrong-checksums", QString::number(s.wrongChecksums));
+    file.insert("warnings", QJsonArray::fromStringList(imageWarnings(s)));
+    o.set("file", file);
 }
 
 SimModel simModelOf(DriverModel m) {
@@ -743,10 +782,18 @@ int Run::flash(const QString& path, bool bootloaderImage) {
     if (!(bootloaderImage ? images->hasBootloader() : images->hasApp()))
         return usage(
             QStringLiteral("%1 holds no %2 image").arg(path, bootloaderImage ? "bootloader" : "application"));
+    // What the file holds is told before anything of it is sent.
+    const ImageSummary summary = summarizeImages(*images, layout);
+    for (const QString& warning : imageWarnings(summary))
+        err << Program << ": warning: " << warning << '\n';
+    if (summary.wrongChecksums > 0)
+        err << Program << ": warning: " << summary.wrongChecksums << " records have a wrong checksum\n";
+    err.flush();
     const FlashReport report = session->flash(
         *model, image, images->info, bootloaderImage ? FlashKind::Bootloader : FlashKind::Application,
         detection.mode == Detection::Update);
     Output o;
+    describeImage(o, summary);
     o.set("image", bootloaderImage ? "bootloader" : "application");
     o.set("size", image.size());
     o.set("blocks", report.blockCount);

@@ -11,10 +11,6 @@
 #include <QTimer>
 
 namespace {
-// The presence poll is one attempt without a retry: a missing driver must not hold the line
-// for the retry pause, and the next poll comes soon anyway.
-constexpr int PresenceWait = 10;
-
 bool isAddress(const ParameterValue& v) {
     return v.parameter->name == QLatin1String("address");
 }
@@ -109,7 +105,7 @@ bool ProductionRun::pause(int ms) {
 }
 
 bool ProductionRun::answers() {
-    return decodeProductIndex(link.SerialWriteWithoutRetry(frames::CMDReadProductIndex(), PresenceWait))
+    return decodeProductIndex(link.SerialWriteWithoutRetry(frames::CMDReadProductIndex(), LookWait))
         .has_value();
 }
 

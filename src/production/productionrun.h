@@ -42,6 +42,10 @@ struct ProductionSetup {
 class ProductionRun : public QObject {
     Q_OBJECT
 public:
+    // A look for a driver is one attempt without a retry, waiting this many polls: a missing
+    // driver must not hold the line for the retry pause, and the next look comes soon anyway.
+    static constexpr int LookWait = 10;
+
     ProductionRun(SerialPort& link, ProductionSetup setup, QObject* parent = nullptr);
     ~ProductionRun() override;
 
