@@ -82,6 +82,7 @@ void idle(bool watched, int seconds) {
     watcher.start();
     while (!lister->known)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    runLoopFor(2 * timing().watcherPeriodMs); // the thread's start and its first listing are over
     const double threadStart = msOf(lister->clock), processStart = msOf(CLOCK_PROCESS_CPUTIME_ID);
     const int listingsStart = lister->listings;
     runLoopFor(seconds * 1000);

@@ -3,6 +3,7 @@
 #include "handover.h"
 #include "timing.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QTimer>
 
@@ -38,25 +39,41 @@ void ThreadScanPortChange::list() {
 
 void ThreadScanPortChange::run() {
     const Timing t = timing();
-    const int fullListingTicks = qMax(1, t.watcherFullListMs / qMax(1, t.watcherPeriodMs));
+    const int period = qMax(1, t.watcherPeriodMs);
+    const qint64 fullListingTicks = qMax(1, t.watcherFullListMs / period);
+
+    // Ticks fall every period from the start. The timer is set only for a tick that lists, so
+    // that a watcher with nothing to do does not wake at all.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0; // the tick that listed last (0: the start)
+    qint64 nextTick = 0; // the tick the timer is set for
+    int listingsDue = 1; // the first tick lists
+    QTimer next;
+    next.setSingleShot(true);
+    next.setTimerType(Qt::PreciseTimer);
+    const auto armFor = [&](qint64 tick) {
+        next.start(int(qMax<qint64>(0, tick * period - clock.elapsed())));
+        nextTick = tick;
+    };
+    // The first tick still to come: ticks missed while the thread was held up are not made up.
+    const auto comingTick = [&] { return qMax(lastTick + 1, clock.elapsed() / period + 1); };
 
     QFileSystemWatcher entries;
     const QStringList directories = lister->watchedDirectories();
     const bool watched = !directories.isEmpty() && entries.addPaths(directories).isEmpty();
-    int listingsDue = 1; // the first tick lists
-    int ticksWithout = 0;
-    connect(&entries, &QFileSystemWatcher::directoryChanged, &entries, [&] { listingsDue = 2; });
-
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(t.watcherPeriodMs);
-    connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        if (watched && listingsDue == 0 && ++ticksWithout < fullListingTicks) return;
-        listingsDue = qMax(0, listingsDue - 1);
-        ticksWithout = 0;
-        list();
+    connect(&entries, &QFileSystemWatcher::directoryChanged, &entries, [&] {
+        listingsDue = 2;
+        if (nextTick > comingTick()) armFor(comingTick());
     });
-    ticker.start();
+    connect(&next, &QTimer::timeout, &next, [&] {
+        lastTick = nextTick;
+        list();
+        listingsDue = qMax(0, listingsDue - 1);
+        const bool everyTick = !watched || listingsDue > 0;
+        armFor(everyTick ? comingTick() : qMax(comingTick(), lastTick + fullListingTicks));
+    });
+    armFor(1);
     exec();
     handOver(this); // to whoever waits for the thread
 }

@@ -6,17 +6,17 @@
 #include <QThread>
 #include <mutex>
 
-// The port watcher: ticks once a period and raises ChangeState when the list of ports differs,
-// as an ordered list, from the one it reported last. It only lists and compares; it never
-// touches the port in use.
+// The port watcher: lists the ports at ticks a period apart, the first a period after the start,
+// and raises ChangeState when the list differs, as an ordered list, from the one it reported
+// last. It only lists and compares; it never touches the port in use.
 //
 // Listing the system's ports is dear (QSerialPortInfo walks sysfs, a thousand file opens), and
-// the watcher runs for hours, often on a laptop's battery. So a tick lists only when the ports
-// may have changed: serial devices come and go as entries of a directory (/dev), and a tick
-// lists when an entry has come or gone since the one before, and again at the tick after that
-// (the entry may show a moment before the system lists the port). A full listing every few
-// seconds catches whatever a directory event would miss. A lister with no directory to watch is
-// listed at every tick.
+// the watcher runs for hours, often on a laptop's battery. So it lists only at the ticks where
+// the ports may have changed: serial devices come and go as entries of a directory (/dev), and
+// the first tick after an entry came or went lists, and the tick after it too (the entry may
+// show a moment before the system lists the port). A full listing every few seconds catches
+// whatever a directory event would miss. Between listings the thread sleeps. A lister with no
+// directory to watch is listed at every tick.
 class ThreadScanPortChange : public QThread {
     Q_OBJECT
 public:
@@ -34,7 +34,7 @@ signals:
     void ChangeState();
 
 protected:
-    // The ticks run on the thread's own event loop, which the directory watch needs too.
+    // The ticks and the directory watch run on the thread's own event loop.
     void run() override;
 
 private:

@@ -8,7 +8,7 @@ struct Timing {
     int pollMs = 10;             // one poll of an acknowledgement's wait count
     int answerQuietMs = 20;    // an answer short of what its readers need ends this long after its last byte
     int watcherPeriodMs = 200; // port watcher: one tick per period
-    int watcherFullListMs = 5000; // port watcher: a listing at least this often, /dev events or not
+    int watcherFullListMs = 15000; // port watcher: a listing at least this often, /dev events or not
     int stepPauseMs = 200;       // between the steps of a chained operation
     int startupPauseMs = 500;    // back window: watcher started, then this, then the first scan
     int toolAnswerWaitMs = 100;  // tool scan: after the tool check, before the single read
