@@ -368,6 +368,14 @@ int SimTool::msUntilInput(const QString& name) const {
     return int(qMax<qint64>(0, (p->input.first().dueUs - nowUs() + 999) / 1000));
 }
 
+bool SimTool::inputOnTheWay(const QString& name) const {
+    std::unique_lock<std::mutex> lock(mutex);
+    const PortState* p = findPort(name);
+    const qint64 now = nowUs();
+    return p &&
+           std::any_of(p->input.begin(), p->input.end(), [now](const Pending& i) { return i.dueUs > now; });
+}
+
 void SimTool::waitForInput(const QString& name, int ms) {
     std::unique_lock<std::mutex> lock(mutex);
     const qint64 deadline = nowUs() + qint64(ms) * 1000;

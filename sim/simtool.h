@@ -145,6 +145,8 @@ public:
     void waitForInput(const QString& port, int ms);
     // How long until the next scheduled input of `port` is due (-1: none scheduled).
     int msUntilInput(const QString& port) const;
+    // Whether bytes of an answer to `port` are still on their way (scheduled, not yet due).
+    bool inputOnTheWay(const QString& port) const;
     // Blocks until the bytes written so far have left the host (wire-time model).
     void waitUntilSent();
 

@@ -216,14 +216,14 @@ void TestSerialPort::answersInPieces() {
     tool->injectFault(SimFault(fault), 1, {}, gapMs, firstPiece);
     QCOMPARE(port->SerialWriteWithoutRetry(frame, 10), ack);
     // What came after a cut lands, and the next attempt discards it.
-    QTRY_VERIFY(tool->msUntilInput("ttyUSB0") <= 0); // all of it has landed
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
     // The acknowledged exchange collects the same way.
     tool->injectFault(SimFault(fault), 1, {}, gapMs, firstPiece);
     Recorder rec(*port);
     const ExchangeId id = port->SerialWrite(frame, 10);
     QTRY_VERIFY(rec.ended(id));
     QCOMPARE(rec.byExchange[id].first().ackData, ack);
-    QTRY_VERIFY(tool->msUntilInput("ttyUSB0") <= 0); // all of it has landed
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
 }
 
@@ -234,7 +234,7 @@ void TestSerialPort::bytesBeyondTheNeededAreLeftForTheNextAttempt() {
     tool->injectFault(SimFault::Garbage, 1);
     QCOMPARE(port->SerialWriteWithoutRetry(CMDWriteAddr(0, 42), 10), bytes({0xA5}));
     QVERIFY(tool->msUntilInput("ttyUSB0") >= 0); // the rest stays in the input
-    QTRY_VERIFY(tool->msUntilInput("ttyUSB0") <= 0); // all of it has landed
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
 }
 
@@ -246,7 +246,7 @@ void TestSerialPort::collectionEndsWithinWaitCountAndQuietTime() {
     const QByteArray got = port->SerialWriteWithoutRetry(CMDReadCLOCurrentTime(1), 0);
     QVERIFY2(!got.isEmpty() && got.size() < 5, qPrintable(decimal(got)));
     QCOMPARE(got, bytes({1, 0, 0, 14, 16}).left(got.size()));
-    QTRY_VERIFY(tool->msUntilInput("ttyUSB0") <= 0); // all of it has landed
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
 }
 

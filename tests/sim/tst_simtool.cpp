@@ -217,6 +217,7 @@ void TestSimTool::answersInPieces() {
     dev.open("ttyUSB0");
     tool.injectFault(SimFault(fault), 1, {}, GapMs, firstPiece);
     QVERIFY(dev.write(CMDReadCLOCurrentTime(2)));
+    QCOMPARE(tool.inputOnTheWay("ttyUSB0"), pieces.size() > 1);
     // Read as the pieces land: each read between two of them takes one piece.
     QList<QByteArray> got;
     while (tool.msUntilInput("ttyUSB0") >= 0 || got.isEmpty()) {
@@ -225,6 +226,7 @@ void TestSimTool::answersInPieces() {
         if (!piece.isEmpty()) got << piece;
     }
     QCOMPARE(got, pieces);
+    QVERIFY(!tool.inputOnTheWay("ttyUSB0"));
     // The record holds the answer whole, as the tool meant it.
     QCOMPARE(tool.records().last().bytes, bytes({1, 0, 0, 14, 16}));
 }
