@@ -33,6 +33,8 @@ const char* simFaultName(SimFault fault) {
         return "late";
     case SimFault::Split:
         return "split";
+    case SimFault::ByteByByte:
+        return "byte by byte";
     case SimFault::Garbage:
         return "garbage";
     case SimFault::Short:
@@ -41,20 +43,6 @@ const char* simFaultName(SimFault fault) {
         return "unplug";
     }
     return "?";
-}
-
-int simParamWidth(quint8 param) {
-    switch (param) {
-    case ParamDmxAddress:
-    case ParamOutputCurrent:
-    case ParamOtp:
-    case ParamProductIndex:
-        return 2;
-    case ParamOperatingTime:
-        return 4;
-    default:
-        return 1;
-    }
 }
 
 quint32 SimDriver::value(quint8 param, int channel, int index) const {
@@ -198,9 +186,10 @@ void SimTool::setPower(bool on) {
     }
 }
 
-void SimTool::injectFault(SimFault fault, int times, std::function<bool(const QByteArray&)> match, int delayMs) {
+void SimTool::injectFault(SimFault fault, int times, std::function<bool(const QByteArray&)> match,
+                          int delayMs, int pieceBytes) {
     std::unique_lock<std::mutex> lock(mutex);
-    faults.append(FaultRule{fault, times, std::move(match), delayMs});
+    faults.append(FaultRule{fault, times, std::move(match), delayMs, qMax(1, pieceBytes)});
 }
 
 void SimTool::clearFaults() {
@@ -379,6 +368,14 @@ int SimTool::msUntilInput(const QString& name) const {
     return int(qMax<qint64>(0, (p->input.first().dueUs - nowUs() + 999) / 1000));
 }
 
+bool SimTool::inputOnTheWay(const QString& name) const {
+    std::unique_lock<std::mutex> lock(mutex);
+    const PortState* p = findPort(name);
+    const qint64 now = nowUs();
+    return p &&
+           std::any_of(p->input.begin(), p->input.end(), [now](const Pending& i) { return i.dueUs > now; });
+}
+
 void SimTool::waitForInput(const QString& name, int ms) {
     std::unique_lock<std::mutex> lock(mutex);
     const qint64 deadline = nowUs() + qint64(ms) * 1000;
@@ -442,13 +439,19 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
         return;
     QByteArray bytes = *answer;
     qint64 due = readyUs + qint64(latencyMs) * 1000 + bytes.size() * byteUs();
-    qint64 restDelay = -1;
+    // An answer in pieces: the size of the first piece and of each later one (0: the rest
+    // whole), and the gap before each later piece.
+    int firstPiece = -1;
+    int laterPiece = 0;
+    qint64 gapUs = 0;
     // Spent rules go, so that a long run of injected faults does not make the list grow.
     faults.erase(std::remove_if(faults.begin(), faults.end(), [](const FaultRule& r) { return r.remaining == 0; }),
                  faults.end());
+    bool inPieces = false;
     for (FaultRule& rule : faults) {
-        if (rule.match && !rule.match(frame))
-            continue;
+        const bool pieces = rule.fault == SimFault::Split || rule.fault == SimFault::ByteByByte;
+        if ((rule.match && !rule.match(frame)) || (pieces && inPieces)) continue;
+        inPieces = inPieces || pieces;
         if (rule.remaining > 0)
             --rule.remaining;
         switch (rule.fault) {
@@ -463,9 +466,15 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
         case SimFault::Late:
             due += qint64(rule.delayMs) * 1000;
             break;
+        // How the answer comes, in pieces, goes with a fault in what it says.
         case SimFault::Split:
-            restDelay = qint64(rule.delayMs) * 1000;
-            break;
+            firstPiece = rule.pieceBytes;
+            gapUs = qint64(rule.delayMs) * 1000;
+            continue;
+        case SimFault::ByteByByte:
+            firstPiece = laterPiece = 1;
+            gapUs = qint64(rule.delayMs) * 1000;
+            continue;
         case SimFault::Garbage:
             bytes = QByteArray("\xA5\x5A\xFF", 3);
             break;
@@ -473,13 +482,14 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
             bytes = bytes.left(1);
             break;
         }
-        break; // one fault per frame
+        break; // one fault in what the answer says per frame
     }
-    if (restDelay >= 0 && bytes.size() > 1) {
-        p.input.append({due, bytes.left(1)});
-        p.input.append({due + restDelay, bytes.mid(1)});
-    } else {
-        p.input.append({due, bytes});
+    if (firstPiece < 0 || firstPiece >= bytes.size()) firstPiece = int(bytes.size());
+    if (laterPiece == 0) laterPiece = int(bytes.size()) - firstPiece;
+    p.input.append({due, bytes.left(firstPiece)});
+    for (int at = firstPiece; at < bytes.size(); at += laterPiece) {
+        due += gapUs;
+        p.input.append({due, bytes.mid(at, laterPiece)});
     }
     record(p.port.name, false, bytes);
 }
@@ -523,7 +533,7 @@ std::optional<QByteArray> SimTool::respondParameter(const QByteArray& f) {
     QByteArray answer(1, '\1');
     if (length == 7 && access >= ReadAccess) {
         const quint32 v = first->value(param, access - ReadAccess, quint8(f.at(5)));
-        const int width = simParamWidth(param);
+        const int width = valueWidth(param);
         for (int i = width - 1; i >= 0; --i)
             answer.append(char((v >> (8 * i)) & 0xFF));
         return answer;

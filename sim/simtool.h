@@ -30,12 +30,15 @@ enum class SimPortKind {
     Unopenable,  // listed, but cannot be opened
 };
 
-// Ways the tool can misbehave, each for a number of frames (or for ever).
+// Ways the tool can misbehave, each for a number of frames (or for ever). A frame meets one of
+// them, the first that applies; an answer in pieces (split, byte by byte) may meet another
+// besides.
 enum class SimFault {
     Silent,         // no answer
     WrongFirstByte, // the answer with byte 0 set to 0
     Late,           // the answer, after `delayMs`
-    Split,          // the first byte at once, the rest after `delayMs`
+    Split,          // in pieces: the first `pieceBytes` at once, the rest `delayMs` later
+    ByteByByte,     // every byte of the answer alone, `delayMs` apart
     Garbage,        // 0xA5, 0x5A, 0xFF instead of the answer
     Short,          // only the first byte of the answer
     Unplug,         // the tool is pulled out on this frame: no answer, its port leaves the list
@@ -43,9 +46,6 @@ enum class SimFault {
 
 // The fault's name as logs and test rows print it ("wrong first byte").
 const char* simFaultName(SimFault fault);
-
-// The answer width of a parameter read: 1, 2 or 4 value bytes.
-int simParamWidth(quint8 param);
 
 struct SimDriver {
     SimModel model = SimModel::TX3;
@@ -112,9 +112,10 @@ public:
     void setPower(bool on);
 
     // Faults. `match` picks the frames the fault applies to (all frames when empty); `times`
-    // counts the frames it hits, -1 for ever.
+    // counts the frames it hits, -1 for ever. `delayMs` and `pieceBytes` shape a late answer
+    // and one in pieces.
     void injectFault(SimFault fault, int times = -1, std::function<bool(const QByteArray&)> match = {},
-                     int delayMs = 150);
+                     int delayMs = 150, int pieceBytes = 1);
     void clearFaults();
 
     // Delays: a fixed answer latency, the erase and block programming times, and the wire time
@@ -146,6 +147,8 @@ public:
     void waitForInput(const QString& port, int ms);
     // How long until the next scheduled input of `port` is due (-1: none scheduled).
     int msUntilInput(const QString& port) const;
+    // Whether bytes of an answer to `port` are still on their way (scheduled, not yet due).
+    bool inputOnTheWay(const QString& port) const;
     // Blocks until the bytes written so far have left the host (wire-time model).
     void waitUntilSent();
 
@@ -166,6 +169,7 @@ private:
         int remaining;
         std::function<bool(const QByteArray&)> match;
         int delayMs;
+        int pieceBytes;
     };
 
     PortState* findPort(const QString& name);

@@ -105,7 +105,8 @@ QWidget* SimControlWindow::buildFaultsGroup() {
         {QStringLiteral("No answer"), SimFault::Silent},
         {QStringLiteral("Wrong first byte"), SimFault::WrongFirstByte},
         {QStringLiteral("Late answer"), SimFault::Late},
-        {QStringLiteral("Split answer"), SimFault::Split},
+        {QStringLiteral("Answer in pieces"), SimFault::Split},
+        {QStringLiteral("Answer byte by byte"), SimFault::ByteByByte},
         {QStringLiteral("Garbage"), SimFault::Garbage},
         {QStringLiteral("First byte only"), SimFault::Short},
         {QStringLiteral("Unplug on the frame"), SimFault::Unplug},
@@ -117,7 +118,13 @@ QWidget* SimControlWindow::buildFaultsGroup() {
     faultDelay->setRange(0, 5000);
     faultDelay->setValue(150);
     faultDelay->setSuffix(QStringLiteral(" ms"));
-    faultDelay->setToolTip(QStringLiteral("How late a late answer, or the rest of a split one, comes"));
+    faultDelay->setToolTip(
+        QStringLiteral("How late a late answer comes, or the gap between the pieces of an answer in pieces"));
+    firstPiece = new QSpinBox;
+    firstPiece->setObjectName(QStringLiteral("firstPiece"));
+    firstPiece->setRange(1, 8);
+    firstPiece->setSuffix(QStringLiteral(" bytes"));
+    firstPiece->setToolTip(QStringLiteral("What an answer in pieces delivers before the gap"));
     auto* buttons = new QHBoxLayout;
     auto* once = new QPushButton(QStringLiteral("Next frame"));
     auto* always = new QPushButton(QStringLiteral("Always"));
@@ -127,6 +134,7 @@ QWidget* SimControlWindow::buildFaultsGroup() {
     buttons->addWidget(off);
     form->addRow(QStringLiteral("Kind:"), fault);
     form->addRow(QStringLiteral("Delay:"), faultDelay);
+    form->addRow(QStringLiteral("First piece:"), firstPiece);
     form->addRow(buttons);
     connect(once, &QPushButton::clicked, this, [this] { armFault(1); });
     connect(always, &QPushButton::clicked, this, [this] { armFault(-1); });
@@ -135,7 +143,8 @@ QWidget* SimControlWindow::buildFaultsGroup() {
 }
 
 void SimControlWindow::armFault(int times) {
-    tool.injectFault(SimFault(fault->currentData().toInt()), times, {}, faultDelay->value());
+    tool.injectFault(SimFault(fault->currentData().toInt()), times, {}, faultDelay->value(),
+                     firstPiece->value());
 }
 
 QWidget* SimControlWindow::buildWireGroup() {

@@ -42,5 +42,6 @@ private:
     QCheckBox* powered = nullptr;
     QComboBox* fault = nullptr;
     QSpinBox* faultDelay = nullptr;
+    QSpinBox* firstPiece = nullptr;
     QPlainTextEdit* wire = nullptr;
 };

@@ -38,6 +38,9 @@ class PortLister {
 public:
     virtual ~PortLister() = default;
     virtual QStringList ports() = 0;
+    // The directories in which the ports come and go as entries, when listing is dear enough to
+    // be worth doing only after such an entry came or went. Empty: list at every tick.
+    virtual QStringList watchedDirectories() const { return {}; }
 };
 
 // What the link is built on: how to make its device, and how to list ports.

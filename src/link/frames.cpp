@@ -32,6 +32,27 @@ QByteArray sealed(QByteArray f) {
 
 quint8 signedByte(int value) { return quint8(value & 0xFF); }
 
+int valueWidth(quint8 param) {
+    switch (param) {
+    case ParamDmxAddress:
+    case ParamOutputCurrent:
+    case ParamOtp:
+    case ParamProductIndex:
+        return 2;
+    case ParamOperatingTime:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+int answerLength(const QByteArray& f) {
+    const bool read = f.size() == 7 && quint8(f.at(0)) == StartByte && quint8(f.at(1)) == 7 &&
+                      quint8(f.at(2)) == CmdParameter && quint8(f.at(4)) >= ReadAccess &&
+                      checksum(f) == quint8(f.at(6));
+    return read ? 1 + valueWidth(quint8(f.at(3))) : 1;
+}
+
 QByteArray readParameter(quint8 param, int channel, int index) {
     return frame({StartByte, 7, CmdParameter, param, ReadAccess + channel, index});
 }

@@ -51,6 +51,15 @@ enum Param : quint8 {
 
 constexpr quint8 ReadAccess = 16; // access byte of a read: 16 + channel number; of a write: the channel number
 
+// Bytes of a parameter's value: in its write frame, and after byte 0 in the answer to its read
+// (1, 2 or 4; the product index is two bytes read apart).
+int valueWidth(quint8 param);
+
+// How many bytes of the answer to `frame` its readers use: byte 0 and, for a parameter read,
+// the value after it. Byte 0 alone for a write, a command, or a flash block (bare bytes that are
+// not a frame of the catalogue).
+int answerLength(const QByteArray& frame);
+
 // Checksum of a frame: the low eight bits of the sum of every byte but the last.
 quint8 checksum(const QByteArray& frame);
 

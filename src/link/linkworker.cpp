@@ -1,10 +1,12 @@
 #include "linkworker.h"
 
 #include "ack.h"
+#include "frames.h"
 #include "handover.h"
 #include "timing.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -81,14 +83,32 @@ QByteArray LinkWorker::readArrived() {
     return bytes;
 }
 
-QByteArray LinkWorker::collect(int waitCount) {
-    const int pollMs = timing().pollMs;
+QByteArray LinkWorker::collect(int waitCount, int needed) {
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::milliseconds;
+    const Timing t = timing();
+    const Clock::time_point deadline = Clock::now() + Ms(waitCount * t.pollMs + t.answerQuietMs);
     QByteArray got = device->readAvailable();
     // A poll waits up to one poll period and ends as soon as input is there, so an answer is
     // taken when it lands; with no answer the wait lasts the whole wait count.
     for (int polls = 0; got.isEmpty() && polls < waitCount && device->isOpen(); ++polls) {
-        device->waitForInput(pollMs);
+        device->waitForInput(t.pollMs);
         got += device->readAvailable();
+    }
+    // USB adapters hand an answer over in pieces (byte by byte, or a packet whenever their
+    // latency timer expires), so the first piece is not the whole answer. It is whole once it
+    // holds what its readers use, or when the line has been quiet for the quiet time.
+    Clock::time_point lastByte = Clock::now();
+    while (!got.isEmpty() && got.size() < needed && device->isOpen()) {
+        const Clock::time_point end = std::min(lastByte + Ms(t.answerQuietMs), deadline);
+        const Clock::time_point now = Clock::now();
+        if (now >= end) break;
+        device->waitForInput(int(std::chrono::ceil<Ms>(end - now).count()));
+        const QByteArray more = device->readAvailable();
+        if (!more.isEmpty()) {
+            got += more;
+            lastByte = Clock::now();
+        }
     }
     return got;
 }
@@ -97,8 +117,7 @@ QByteArray LinkWorker::attempt(const QByteArray& frame, int waitCount) {
     QByteArray got;
     if (device && device->isOpen() && device->drain()) {
         device->readAvailable(); // late bytes of an earlier answer are not this frame's answer
-        if (device->write(frame))
-            got = collect(waitCount);
+        if (device->write(frame)) got = collect(waitCount, frames::answerLength(frame));
     }
     publishStatus();
     return got;

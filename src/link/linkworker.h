@@ -52,7 +52,9 @@ signals:
     void reached(ExchangeId id, int state, const QByteArray& ack, qint64 atNs);
 
 private:
-    QByteArray collect(int waitCount);
+    // The acknowledgement: `needed` bytes, or what came before the line fell quiet; nothing when
+    // no byte came within the wait count.
+    QByteArray collect(int waitCount, int needed);
     void publishStatus();
     void report(ExchangeId id, int state, const QByteArray& ack);
 

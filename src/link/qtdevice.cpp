@@ -99,6 +99,14 @@ QStringList SystemPortLister::ports() {
     return names;
 }
 
+QStringList SystemPortLister::watchedDirectories() const {
+#if defined(Q_OS_LINUX)
+    return {QStringLiteral("/dev")};
+#else
+    return {};
+#endif
+}
+
 QStringList PathPortLister::ports() {
     if (QFileInfo(path).exists())
         return {path};

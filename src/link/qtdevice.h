@@ -25,10 +25,12 @@ private:
     bool failed = false;
 };
 
-// The system's serial ports, as QSerialPortInfo lists them.
+// The system's serial ports, as QSerialPortInfo lists them. On Linux a serial device's node
+// comes and goes in /dev with the device.
 class SystemPortLister : public PortLister {
 public:
     QStringList ports() override;
+    QStringList watchedDirectories() const override;
 };
 
 // One port given by its path: listed while the path exists. A dangling symlink counts as gone,

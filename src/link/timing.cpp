@@ -12,12 +12,14 @@ int scaled(int ms, int factor) { return ms == 0 ? 0 : qMax(1, ms / factor); }
 
 Timing Timing::scaledDown(int factor) const {
     Timing t = *this;
-    for (int* f : {&t.retryPauseMs, &t.reportDelayMs, &t.watcherPeriodMs, &t.stepPauseMs, &t.startupPauseMs,
-                   &t.toolAnswerWaitMs, &t.rescanPauseMs, &t.enterBlPauseMs, &t.eraseLeadMs, &t.blockPauseMs,
-                   &t.infoPauseMs, &t.productionPollMs})
+    for (int* f : {&t.retryPauseMs, &t.reportDelayMs, &t.watcherPeriodMs, &t.watcherFullListMs,
+                   &t.stepPauseMs, &t.startupPauseMs, &t.toolAnswerWaitMs, &t.rescanPauseMs,
+                   &t.enterBlPauseMs, &t.eraseLeadMs, &t.blockPauseMs, &t.infoPauseMs,
+                   &t.productionPollMs})
         *f = scaled(*f, factor);
-    // The poll stays as it is: wait counts are counts of polls, and a shorter poll would only
-    // make answers that arrive a little late look missing.
+    // The poll and the quiet time stay as they are: wait counts are counts of polls, and the
+    // quiet time is set by how USB adapters hand bytes over, not by the protocol. Shorter, they
+    // would only make answers that arrive a little late, or in pieces, look missing or cut.
     return t;
 }
 

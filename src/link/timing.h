@@ -6,7 +6,9 @@ struct Timing {
     int retryPauseMs = 3000;     // between a failed attempt and the retry, and before state 4
     int reportDelayMs = 100;     // a state is reported this long after the link reached it
     int pollMs = 10;             // one poll of an acknowledgement's wait count
-    int watcherPeriodMs = 200;   // port watcher: one enumeration per period
+    int answerQuietMs = 20;    // an answer short of what its readers need ends this long after its last byte
+    int watcherPeriodMs = 200; // port watcher: one tick per period
+    int watcherFullListMs = 15000; // port watcher: a listing at least this often, /dev events or not
     int stepPauseMs = 200;       // between the steps of a chained operation
     int startupPauseMs = 500;    // back window: watcher started, then this, then the first scan
     int toolAnswerWaitMs = 100;  // tool scan: after the tool check, before the single read

@@ -27,8 +27,9 @@ class QPushButton;
 // discarded before the next frame goes out, as it is in the field.
 Timing faultTiming();
 
-// The gap inside a split answer: its first byte comes at once, the rest this much later. Wide
-// enough that a link thread held up on a loaded machine still reads the first byte alone.
+// The gap inside a split answer: its first byte comes at once, the rest this much later. Well
+// over the link's quiet time (20 ms), so that the link takes the first byte alone as the whole
+// answer, even when a loaded machine holds its thread up for a while.
 constexpr int SplitGapMs = 60;
 
 // What a fault makes of one read.

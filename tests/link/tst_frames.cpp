@@ -16,6 +16,10 @@ private slots:
     void readers();
     void success();
     void levelBytes();
+    void answerLength_data();
+    void answerLength();
+    void valueWidthIsTheWriteFramesWidth_data();
+    void valueWidthIsTheWriteFramesWidth();
 };
 
 void TestFrames::catalogue_data() {
@@ -144,6 +148,65 @@ void TestFrames::levelBytes() {
     QCOMPARE(levelToPercent(2), 1);
     for (int p = 0; p <= 100; ++p)
         QCOMPARE(levelToPercent(percentToLevel(p)), p);
+}
+
+void TestFrames::answerLength_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("length");
+    // A read: byte 0 and the value its readers take, up to the highest byte any of them uses.
+    QTest::newRow("product index: bytes 1 and 2") << CMDReadProductIndex() << 3;
+    QTest::newRow("channel state: byte 1") << CMDReadChannelState() << 2;
+    QTest::newRow("address mode: byte 1") << CMDReadAddrMode() << 2;
+    QTest::newRow("DMX address of channel 3: 16 bits") << CMDReadDMXAddr(2) << 3;
+    QTest::newRow("output current: 16 bits") << CMDReadCurrentProgramming(1) << 3;
+    QTest::newRow("OTP: byte 2 alone, or bytes 1 and 2") << CMDReadOTP() << 3;
+    QTest::newRow("NTC type: byte 1") << CMDReadNTCType() << 2;
+    QTest::newRow("counter: 32 bits") << CMDReadCLOCurrentTime(2) << 5;
+    QTest::newRow("CLO time step 7") << CMDReadCLOTimeStep(7) << 2;
+    QTest::newRow("midnight shift: a signed byte") << CMDReadSTDMidnightShift() << 2;
+    // Writes and commands are judged by byte 0.
+    QTest::newRow("DMX address write") << CMDWriteAddr(0, 512) << 1;
+    QTest::newRow("counter write") << CMDWriteCLOCurrenTime(1, 3600) << 1;
+    QTest::newRow("NTC type write") << CMDWriteNTCType(1) << 1;
+    QTest::newRow("tool check") << CMDCheckTool() << 1;
+    QTest::newRow("mode check") << CMDCheckBootloaderMode() << 1;
+    QTest::newRow("block information") << CMDDownlaodInfo(512, 1234) << 1;
+    QTest::newRow("information record") << CMDWriteInfo(InfoRecordImageSize, 515) << 1;
+    // A flash block is bare bytes: even one that starts like a read is no frame of the catalogue.
+    QByteArray block = CMDReadCLOCurrentTime(0);
+    block[6] = char(block[6] + 1);
+    QTest::newRow("flash block that looks like a read") << block << 1;
+    QTest::newRow("flash block") << QByteArray(512, char(0xFA)) << 1;
+    QTest::newRow("nothing") << QByteArray() << 1;
+}
+
+void TestFrames::answerLength() {
+    QFETCH(QByteArray, frame);
+    QFETCH(int, length);
+    QCOMPARE(frames::answerLength(frame), length);
+}
+
+void TestFrames::valueWidthIsTheWriteFramesWidth_data() {
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QByteArray>("write");
+    QTest::addColumn<int>("indexBytes");
+    QTest::newRow("address mode") << int(ParamAddressMode) << CMDWriteAddrMode(1) << 0;
+    QTest::newRow("DMX address") << int(ParamDmxAddress) << CMDWriteAddr(0, 300) << 0;
+    QTest::newRow("power-on level") << int(ParamPowerOnLevel) << CMDWritePowerOnLevel(1, 9) << 0;
+    QTest::newRow("output current") << int(ParamOutputCurrent) << CMDCurrentProgramming(0, 900) << 0;
+    QTest::newRow("OTP point") << int(ParamOtp) << CMDWriteOTP(0, 100) << 1;
+    QTest::newRow("counter") << int(ParamOperatingTime) << CMDWriteCLOCurrenTime(0, 1) << 0;
+    QTest::newRow("CLO level step") << int(ParamCloLevelStep) << CMDWriteCLO(ParamCloLevelStep, 3, 9) << 1;
+    QTest::newRow("midnight shift") << int(ParamStdMidnightShift) << CMDWriteMid(-30) << 0;
+    QTest::newRow("NTC type") << int(ParamNtcType) << CMDWriteNTCType(0) << 0;
+}
+
+// A write frame is 250, length, 21, parameter, channel, [index,] value, checksum.
+void TestFrames::valueWidthIsTheWriteFramesWidth() {
+    QFETCH(int, param);
+    QFETCH(QByteArray, write);
+    QFETCH(int, indexBytes);
+    QCOMPARE(write.size(), 6 + indexBytes + valueWidth(quint8(param)));
 }
 
 QTEST_GUILESS_MAIN(TestFrames)

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 #include "timing.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <mutex>
 
@@ -13,6 +14,7 @@ public:
     QStringList ports() override {
         std::lock_guard<std::mutex> lock(mutex);
         ++calls;
+        times << clock.elapsed();
         return list;
     }
     void set(const QStringList& l) {
@@ -23,11 +25,33 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return calls;
     }
+    // When each listing was made, in milliseconds since the lister was made.
+    QList<qint64> callTimes() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times;
+    }
 
 private:
     std::mutex mutex;
     QStringList list;
     int calls = 0;
+    QList<qint64> times;
+    QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+};
+
+// A lister whose ports come and go as entries of a directory, as serial devices do in /dev.
+class WatchedLister : public ScriptedLister {
+public:
+    explicit WatchedLister(QString directory)
+        : directory(std::move(directory)) {}
+    QStringList watchedDirectories() const override { return {directory}; }
+
+private:
+    QString directory;
 };
 } // namespace
 
@@ -40,6 +64,10 @@ private slots:
     void stopJoinsAndNothingIsReportedAfter();
     void lossReports_data();
     void lossReports();
+    void watchedListerIsListedOnlyAfterEntriesChange();
+    void fullListingCatchesAChangeWithoutEvent();
+    void directoryEventListsAtTheNextTick_data();
+    void directoryEventListsAtTheNextTick();
 };
 
 void TestPortWatcher::reportsChangesAsOrderedLists() {
@@ -113,6 +141,92 @@ void TestPortWatcher::lossReports() {
     QCOMPARE(lost.count(), reports);
     for (const auto& args : lost)
         QCOMPARE(args.at(0).toBool(), false);
+}
+
+void TestPortWatcher::watchedListerIsListedOnlyAfterEntriesChange() {
+    QTemporaryDir dir;
+    Timing t = timing();
+    t.watcherFullListMs = 60000;
+    setTiming(t);
+    auto lister = std::make_shared<WatchedLister>(dir.path());
+    lister->set({"ttyS0"});
+    ThreadScanPortChange watcher(lister);
+    QSignalSpy changes(&watcher, &ThreadScanPortChange::ChangeState);
+    watcher.start();
+    // The first tick lists.
+    QTRY_COMPARE(changes.count(), 1);
+    QCOMPARE(lister->callCount(), 1);
+    // Nothing comes or goes: many ticks, no listing.
+    QTest::qWait(10 * t.watcherPeriodMs);
+    QCOMPARE(lister->callCount(), 1);
+    // An entry comes: the next tick lists, and the one after it.
+    lister->set({"ttyS0", "ttyUSB0"});
+    QVERIFY(QFile(dir.filePath("ttyUSB0")).open(QIODevice::WriteOnly));
+    QTRY_COMPARE(changes.count(), 2);
+    QCOMPARE(watcher.UARTListName(), QStringList({"ttyS0", "ttyUSB0"}));
+    QTRY_COMPARE(lister->callCount(), 3);
+    QTest::qWait(10 * t.watcherPeriodMs);
+    QCOMPARE(lister->callCount(), 3);
+}
+
+void TestPortWatcher::fullListingCatchesAChangeWithoutEvent() {
+    QTemporaryDir dir;
+    auto lister = std::make_shared<WatchedLister>(dir.path());
+    ThreadScanPortChange watcher(lister);
+    QSignalSpy changes(&watcher, &ThreadScanPortChange::ChangeState);
+    watcher.start();
+    QTRY_VERIFY(lister->callCount() >= 1);
+    // A port the directory does not show: the full listing finds it.
+    lister->set({"ttyACM0"});
+    QTRY_VERIFY_WITH_TIMEOUT(changes.count() == 1, 5 * timing().watcherFullListMs);
+    QCOMPARE(watcher.UARTListName(), QStringList({"ttyACM0"}));
+    QTRY_VERIFY_WITH_TIMEOUT(lister->callCount() >= 4, 10 * timing().watcherFullListMs);
+    // With no event in the directory, the listings come a full-listing time apart, not a tick.
+    const QList<qint64> times = lister->callTimes();
+    for (int i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= timing().watcherFullListMs - timing().watcherPeriodMs,
+                 qPrintable(QString::number(times[i] - times[i - 1])));
+}
+
+void TestPortWatcher::directoryEventListsAtTheNextTick_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("comes");
+    QTest::newRow("an entry comes") << "temporary" << true;
+    QTest::newRow("an entry goes") << "temporary" << false;
+    // The system's own device directory, where a USB adapter's node appears (root only).
+    QTest::newRow("a node comes in /dev") << "/dev" << true;
+    QTest::newRow("a node goes from /dev") << "/dev" << false;
+}
+
+void TestPortWatcher::directoryEventListsAtTheNextTick() {
+    QFETCH(QString, where);
+    QFETCH(bool, comes);
+    QTemporaryDir temporary;
+    const QString dir = where == "/dev" ? where : temporary.path();
+    const QString entry =
+        QStringLiteral("%1/drelvo-test-%2").arg(dir).arg(QCoreApplication::applicationPid());
+    if (where == "/dev" && !QFileInfo(dir).isWritable()) QSKIP("/dev is not writable here");
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QFile::remove(path); }
+    } cleanup{entry};
+    if (!comes) QVERIFY(QFile(entry).open(QIODevice::WriteOnly));
+    Timing t = timing();
+    t.watcherFullListMs = 60000;
+    setTiming(t);
+    auto lister = std::make_shared<WatchedLister>(dir);
+    ThreadScanPortChange watcher(lister);
+    QSignalSpy changes(&watcher, &ThreadScanPortChange::ChangeState);
+    watcher.start();
+    QTRY_COMPARE(lister->callCount(), 1);
+
+    lister->set({"ttyUSB7"});
+    if (comes)
+        QVERIFY(QFile(entry).open(QIODevice::WriteOnly));
+    else
+        QVERIFY(QFile::remove(entry));
+    QTRY_COMPARE(changes.count(), 1);
+    QCOMPARE(watcher.UARTListName(), QStringList({"ttyUSB7"}));
 }
 
 QTEST_GUILESS_MAIN(TestPortWatcher)

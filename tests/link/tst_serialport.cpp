@@ -62,6 +62,10 @@ private slots:
     void neverAnsweringToolAtRealTiming();
     void lateBytesAreDiscardedByTheNextAttempt();
     void splitAnswerEndsAtTheFirstBytes();
+    void answersInPieces_data();
+    void answersInPieces();
+    void bytesBeyondTheNeededAreLeftForTheNextAttempt();
+    void collectionEndsWithinWaitCountAndQuietTime();
     void waitCountZeroReadsOnce();
     void backToBackExchangesStayWholeOnTheWire();
     void vanishedPortEndsWithFailure();
@@ -175,6 +179,74 @@ void TestSerialPort::splitAnswerEndsAtTheFirstBytes() {
     tool->injectFault(SimFault::Split, 1, {}, 40);
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1}));
     QTest::qWait(80);
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
+}
+
+void TestSerialPort::answersInPieces_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("firstPiece");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QByteArray>("ack");
+    const QByteArray index = CMDReadProductIndex(), counter = CMDReadCLOCurrentTime(1);
+    const int split = int(SimFault::Split), single = int(SimFault::ByteByByte);
+    // Gaps shorter than the quiet time: the answer is taken whole, however it comes.
+    for (int gap : {1, 5, 16}) {
+        QTest::addRow("product index, 1 byte, %d ms, the rest", gap)
+            << index << split << 1 << gap << bytes({1, 0, 166});
+        QTest::addRow("counter, 2 bytes, %d ms, the rest", gap)
+            << counter << split << 2 << gap << bytes({1, 0, 0, 14, 16});
+    }
+    QTest::newRow("product index byte by byte, 16 ms apart")
+        << index << single << 1 << 16 << bytes({1, 0, 166});
+    QTest::newRow("counter byte by byte, 5 ms apart")
+        << counter << single << 1 << 5 << bytes({1, 0, 0, 14, 16});
+    // A gap longer than the quiet time cuts the answer: what came before it is the answer.
+    QTest::newRow("product index, 1 byte, 40 ms, the rest") << index << split << 1 << 40 << bytes({1});
+    QTest::newRow("counter, 3 bytes, 40 ms, the rest") << counter << split << 3 << 40 << bytes({1, 0, 0});
+}
+
+void TestSerialPort::answersInPieces() {
+    QFETCH(QByteArray, frame);
+    QFETCH(int, fault);
+    QFETCH(int, firstPiece);
+    QFETCH(int, gapMs);
+    QFETCH(QByteArray, ack);
+    tool->setParam(ParamOperatingTime, 1, 0, 3600);
+    tool->injectFault(SimFault(fault), 1, {}, gapMs, firstPiece);
+    QCOMPARE(port->SerialWriteWithoutRetry(frame, 10), ack);
+    // What came after a cut lands, and the next attempt discards it.
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
+    // The acknowledged exchange collects the same way.
+    tool->injectFault(SimFault(fault), 1, {}, gapMs, firstPiece);
+    Recorder rec(*port);
+    const ExchangeId id = port->SerialWrite(frame, 10);
+    QTRY_VERIFY(rec.ended(id));
+    QCOMPARE(rec.byExchange[id].first().ackData, ack);
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
+}
+
+void TestSerialPort::bytesBeyondTheNeededAreLeftForTheNextAttempt() {
+    // A write is judged by byte 0 alone: the bytes that come after it are not waited for, and
+    // the next attempt discards them.
+    tool->injectFault(SimFault::ByteByByte, 1, {}, 15);
+    tool->injectFault(SimFault::Garbage, 1);
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDWriteAddr(0, 42), 10), bytes({0xA5}));
+    QVERIFY(tool->msUntilInput("ttyUSB0") >= 0); // the rest stays in the input
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
+    QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
+}
+
+void TestSerialPort::collectionEndsWithinWaitCountAndQuietTime() {
+    // Byte by byte, each gap a little shorter than the quiet time: with a wait count of 0 the
+    // collection may last one quiet time in all, so the answer cannot be whole.
+    tool->setParam(ParamOperatingTime, 1, 0, 3600);
+    tool->injectFault(SimFault::ByteByByte, 1, {}, Timing().answerQuietMs - 1);
+    const QByteArray got = port->SerialWriteWithoutRetry(CMDReadCLOCurrentTime(1), 0);
+    QVERIFY2(!got.isEmpty() && got.size() < 5, qPrintable(decimal(got)));
+    QCOMPARE(got, bytes({1, 0, 0, 14, 16}).left(got.size()));
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
 }
 

@@ -127,6 +127,23 @@ void TestSimControl::faults() {
     delay->setValue(300);
     button(*panel, "Next frame")->click();
     QVERIFY(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10).isEmpty());
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
+
+    // An answer in pieces: the first piece as set in the panel, the rest after the delay. A gap
+    // the link waits out gives the whole answer; a longer one cuts it.
+    kind->setCurrentIndex(kind->findText("Answer in pieces"));
+    panel->findChild<QSpinBox*>("firstPiece")->setValue(2);
+    delay->setValue(5);
+    button(*panel, "Next frame")->click();
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 0, 166}));
+    delay->setValue(100);
+    button(*panel, "Next frame")->click();
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 0}));
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
+    kind->setCurrentIndex(kind->findText("Answer byte by byte"));
+    delay->setValue(100);
+    button(*panel, "Next frame")->click();
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1}));
 }
 
 QTEST_MAIN(TestSimControl)

@@ -35,6 +35,8 @@ private slots:
     void bootloaderFromTheApplication();
     void bootloaderByPowerCycle();
     void faultsCountAndMatch();
+    void answersInPieces_data();
+    void answersInPieces();
     void unplugFailsTheDevice();
     void wireTimeDelaysTheAnswer();
 };
@@ -185,6 +187,48 @@ void TestSimTool::faultsCountAndMatch() {
     QCOMPARE(ask(dev, CMDReadFwVersion()), QByteArray());
     tool.clearFaults();
     QCOMPARE(ask(dev, CMDReadFwVersion()), bytes({1, 3}));
+}
+
+void TestSimTool::answersInPieces_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("firstPiece");
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    const int split = int(SimFault::Split);
+    QTest::newRow("first byte, then the rest")
+        << split << 1 << QList<QByteArray>{bytes({1}), bytes({0, 0, 14, 16})};
+    QTest::newRow("three bytes, then the rest")
+        << split << 3 << QList<QByteArray>{bytes({1, 0, 0}), bytes({14, 16})};
+    QTest::newRow("a first piece longer than the answer")
+        << split << 9 << QList<QByteArray>{bytes({1, 0, 0, 14, 16})};
+    QTest::newRow("byte by byte") << int(SimFault::ByteByByte) << 1
+                                  << QList<QByteArray>{bytes({1}), bytes({0}), bytes({0}), bytes({14}),
+                                                       bytes({16})};
+}
+
+// Each piece lands whole, the gap after the one before it.
+void TestSimTool::answersInPieces() {
+    QFETCH(int, fault);
+    QFETCH(int, firstPiece);
+    QFETCH(QList<QByteArray>, pieces);
+    constexpr int GapMs = 40;
+    SimTool tool;
+    tool.setParam(ParamOperatingTime, 2, 0, 3600);
+    SimDevice dev(tool);
+    dev.open("ttyUSB0");
+    tool.injectFault(SimFault(fault), 1, {}, GapMs, firstPiece);
+    QVERIFY(dev.write(CMDReadCLOCurrentTime(2)));
+    QCOMPARE(tool.inputOnTheWay("ttyUSB0"), pieces.size() > 1);
+    // Read as the pieces land: each read between two of them takes one piece.
+    QList<QByteArray> got;
+    while (tool.msUntilInput("ttyUSB0") >= 0 || got.isEmpty()) {
+        dev.waitForInput(GapMs);
+        const QByteArray piece = dev.readAvailable();
+        if (!piece.isEmpty()) got << piece;
+    }
+    QCOMPARE(got, pieces);
+    QVERIFY(!tool.inputOnTheWay("ttyUSB0"));
+    // The record holds the answer whole, as the tool meant it.
+    QCOMPARE(tool.records().last().bytes, bytes({1, 0, 0, 14, 16}));
 }
 
 void TestSimTool::unplugFailsTheDevice() {
