@@ -322,12 +322,12 @@ void TestDriverSession::silentDriverStopsTheWritesThere() {
 void TestDriverSession::splitAnswerIsTakenWhole() {
     Bench b;
     b.tool.setParam(ParamDmxAddress, 0, 0, 0x1234);
-    b.tool.injectFault(SimFault::Split, 1, {}, 30);
+    // One byte, then the rest 16 ms later: a USB adapter's latency timer expiring mid-answer.
+    b.tool.injectFault(SimFault::Split, 1, {}, 16);
     const ReadReport r = b.session.read(DriverModel::TX3, {&param(DriverModel::TX3, "address")});
-    // The link still ends an attempt with the first piece that arrives; once it collects up to
-    // the bytes the reader needs, this passes unexpectedly and the mark goes.
-    QEXPECT_FAIL("", "the link takes the first piece of a split answer as the whole answer", Continue);
     QCOMPARE(r.values.first().value, std::optional<int>(0x1234));
+    // Taken whole at the first attempt: no retry was needed.
+    QCOMPARE(b.tool.hostFrames().count(CMDReadDMXAddr(0)), 1);
     // The other two channels answered whole, at their first attempt.
     QCOMPARE(r.values.at(1).value, std::optional<int>(1));
     QCOMPARE(r.values.at(2).value, std::optional<int>(1));
