@@ -522,7 +522,9 @@ int Run::main(const QStringList& args, std::function<void()>& stopCurrent, const
         if (!json) err << '[' << done + 1 << '/' << total << "] " << step << '\n';
         err.flush();
     });
-    if (command == QLatin1String("ports")) return action();
+    // These find the tool themselves: ports looks at every port, produce first judges its record
+    // and addresses, so that a run that cannot start sends nothing.
+    if (command == QLatin1String("ports") || command == QLatin1String("produce")) return action();
     if (const int status = connectTool()) return status;
     return action();
 }
@@ -834,6 +836,7 @@ int Run::produce(ProductionSetup setup, std::function<void()>& stopCurrent, cons
     ProductionRun run(*link, std::move(setup));
     const QString refusal = run.prepare();
     if (!refusal.isEmpty()) return usage(refusal);
+    if (const int status = connectTool()) return status;
     if (!run.continuation().isEmpty()) err << run.continuation() << '\n';
     stopCurrent = [&run] { run.requestStop(); };
     if (stopRequested) run.requestStop();
@@ -844,14 +847,14 @@ int Run::produce(ProductionSetup setup, std::function<void()>& stopCurrent, cons
     QObject::connect(&run, &ProductionRun::refused, [this](const QString& text) {
         err << text << '\n' << Qt::flush;
     });
-    if (ownSim) {
+    if (sim) {
         // On the simulated tool the program plays the person at the line too: a driver like the
         // one it started with is connected when asked for, and taken away when asked to.
-        const SimDriver pattern = ownSim->driver();
+        const SimDriver pattern = sim->driver();
         QObject::connect(&run, &ProductionRun::prompt, [this, pattern](const QString& text) {
             const bool connect = text != QLatin1String("Disconnect the driver.");
-            ownSim->setDrivers(pattern.model, connect ? 1 : 0);
-            if (connect) ownSim->setDriver(0, pattern);
+            sim->setDrivers(pattern.model, connect ? 1 : 0);
+            if (connect) sim->setDriver(0, pattern);
         });
     }
     QObject::connect(&run, &ProductionRun::driverDone,

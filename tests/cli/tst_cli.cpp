@@ -9,6 +9,10 @@
 #include "simtool.h"
 #include "timing.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +60,9 @@ private slots:
     void flashReportsTheBlockThatFailed();
     void stopAfterTheExchangeInFlight();
     void wireLog();
+    void splitAnswerIsTakenWhole();
+    void produce_data();
+    void produce();
 };
 
 void TestCli::commandOutput_data() {
@@ -345,16 +352,27 @@ void TestCli::flashReportsTheBlockThatFailed() {
     tool.injectFault(SimFault::Silent, -1, [third](const QByteArray& f) { return f == third; });
     const Result r = runCli(&tool, {"--sim", "boot", "--json", "flash", path});
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.out, QStringLiteral("{\"blocks\":3,\"failed-block\":3,\"failed-step\":\"block\",\"image\":"
-                                   "\"application\",\"result\":\"failed\",\"size\":1100}\n"));
+    // What the file holds comes first, as the firmware dialog's panel shows it.
+    QJsonObject failed = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonObject file = failed.take("file").toObject();
+    QCOMPARE(file.value("application").toObject(),
+             (QJsonObject{{"first", "0x08004000"}, {"last", "0x0800444B"}, {"size", 1100}, {"gaps", 0}}));
+    QCOMPARE(file.value("bootloader"), QJsonValue());
+    QCOMPARE(file.value("stored-application").toObject().value("size").toInt(), 1100);
+    QCOMPARE(file.value("warnings").toArray(), QJsonArray());
+    QCOMPARE(QJsonDocument(failed).toJson(QJsonDocument::Compact),
+             QByteArray("{\"blocks\":3,\"failed-block\":3,\"failed-step\":\"block\",\"image\":"
+                        "\"application\",\"result\":\"failed\",\"size\":1100}"));
     QCOMPARE(r.err.split('\n').filter("drelvo-cli:"),
              QStringList{"drelvo-cli: the driver did not acknowledge the block of block 3 of 3"});
 
     tool.clearFaults();
     const Result ok = runCli(&tool, {"--sim", "boot", "--json", "flash", path});
     QCOMPARE(ok.status, 0);
-    QCOMPARE(ok.out,
-             QStringLiteral("{\"blocks\":3,\"image\":\"application\",\"result\":\"done\",\"size\":1100}\n"));
+    QJsonObject done = QJsonDocument::fromJson(ok.out.toUtf8()).object();
+    QCOMPARE(done.take("file").toObject(), file);
+    QCOMPARE(QJsonDocument(done).toJson(QJsonDocument::Compact),
+             QByteArray("{\"blocks\":3,\"image\":\"application\",\"result\":\"done\",\"size\":1100}"));
     QCOMPARE(tool.driver().flash, image);
 }
 
@@ -392,6 +410,117 @@ void TestCli::wireLog() {
     QVERIFY(lines[0].endsWith(" ms > " + CMDCheckTool().toHex(' ')));
     QVERIFY(lines[1].endsWith(" ms < 01"));
     QVERIFY(lines[2].endsWith(" ms > " + CMDToolDimming(5).toHex(' ')));
+}
+
+void TestCli::splitAnswerIsTakenWhole() {
+    SimTool tool;
+    tool.setParam(ParamDmxAddress, 0, 0, 300);
+    // Every answer in pieces: one byte, then the rest 16 ms later, as an adapter's latency timer
+    // hands them over.
+    tool.injectFault(SimFault::Split, -1, {}, 16);
+    const Result r = runCli(&tool, {"--sim", "tx3", "read", "address"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("address CH01  300\naddress CH02  1\naddress CH03  1\n"));
+    QCOMPARE(tool.hostFrames().count(CMDReadDMXAddr(0)), 1); // no retry
+}
+
+void TestCli::produce_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("keepsOtherLevel");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("stderrLines");
+    QTest::addColumn<Frames>("addressWrites");
+
+    const QStringList run{"--sim",    "tx3",    "produce",         "PROFILE",
+                          "--record", "RECORD", "--address-start", "10"};
+    QTest::newRow("three drivers") << run + QStringList{"--count", "3"} << false << 0
+                                   << QStringList{"Connect the next driver.",   "PASS  driver 1, address 10",
+                                                  "Disconnect the driver.",     "Connect the next driver.",
+                                                  "PASS  driver 2, address 13", "Disconnect the driver.",
+                                                  "Connect the next driver.",   "PASS  driver 3, address 16",
+                                                  "Disconnect the driver."}
+                                   << Frames{CMDWriteAddr(0, 10), CMDWriteAddr(0, 13), CMDWriteAddr(0, 16)};
+    QTest::newRow("step given") << run + QStringList{"--count", "2", "--address-step", "1"} << false << 0
+                                << QStringList{"Connect the next driver.",   "PASS  driver 1, address 10",
+                                               "Disconnect the driver.",     "Connect the next driver.",
+                                               "PASS  driver 2, address 11", "Disconnect the driver."}
+                                << Frames{CMDWriteAddr(0, 10), CMDWriteAddr(0, 11)};
+    QTest::newRow("json lines") << QStringList{"--json"} + run + QStringList{"--count", "2"} << false << 0
+                                << QStringList{"Connect the next driver.",   "PASS  driver 1, address 10",
+                                               "Disconnect the driver.",     "Connect the next driver.",
+                                               "PASS  driver 2, address 13", "Disconnect the driver."}
+                                << Frames{CMDWriteAddr(0, 10), CMDWriteAddr(0, 13)};
+    QTest::newRow("read back differs")
+        << run + QStringList{"--count", "1"} << true << 3
+        << QStringList{"Connect the next driver.",
+                       "FAIL  driver 1, address 10: level CH01 written 40, read back 255",
+                       "Disconnect the driver."}
+        << Frames{};
+    QTest::newRow("addresses past 512")
+        << QStringList{"--sim",           "tx3", "produce", "PROFILE", "--record", "RECORD",
+                       "--address-start", "510", "--count", "2"}
+        << false << 2
+        << QStringList{"drelvo-cli: Only 1 driver fits: driver 2 would use addresses from 513, past 512."}
+        << Frames{};
+    QTest::newRow("no record") << QStringList{"--sim",           "tx3", "produce", "PROFILE",
+                                              "--address-start", "1",   "--count", "1"}
+                               << false << 2 << QStringList{"drelvo-cli: produce needs --record FILE.csv"}
+                               << Frames{};
+    QTest::newRow("no count on the simulated line")
+        << QStringList{"--sim", "tx3", "produce", "PROFILE", "--record", "RECORD", "--address-start", "1"}
+        << false << 2
+        << QStringList{"drelvo-cli: produce on the simulated tool needs --count: its line of drivers has no "
+                       "end"}
+        << Frames{};
+}
+
+void TestCli::produce() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, keepsOtherLevel);
+    QFETCH(int, status);
+    QFETCH(QStringList, stderrLines);
+    QFETCH(Frames, addressWrites);
+    QTemporaryDir dir;
+    // The profile a technician saved from a driver with a default level of 40.
+    const QString profile = dir.filePath("tx3.ini");
+    SimTool tool;
+    tool.setParam(ParamPowerOnLevel, 0, 0, 40);
+    QCOMPARE(runCli(&tool, {"--sim", "tx3", "save", profile}).status, 0);
+    tool.setParam(ParamPowerOnLevel, 0, 0, 255);
+    tool.clearRecords();
+    args.replaceInStrings(QRegularExpression("^PROFILE$"), profile);
+    args.replaceInStrings(QRegularExpression("^RECORD$"), dir.filePath("record.csv"));
+    if (keepsOtherLevel) {
+        SimDriver d = tool.driver();
+        d.ignoresWrites << ParamPowerOnLevel;
+        tool.setDriver(0, d);
+    }
+    const Result r = runCli(&tool, args);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.err.split('\n', Qt::SkipEmptyParts), stderrLines);
+    Frames writes;
+    for (const QByteArray& f : tool.hostFrames())
+        if (f.size() == 8 && quint8(f.at(3)) == ParamDmxAddress) writes << f;
+    QCOMPARE(writes, addressWrites);
+    if (status == 2) QCOMPARE(tool.hostFrames(), Frames{}); // refused before anything was sent
+    if (status != 0) return;
+    if (!args.contains("--json")) {
+        QCOMPARE(r.out, QStringLiteral("passed  %1\nfailed  0\n").arg(addressWrites.size()));
+        return;
+    }
+    // One JSON object a driver, a line each.
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), addressWrites.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(lines.at(i).toUtf8()).object();
+        QCOMPARE(o.value("number").toInt(), i + 1);
+        QCOMPARE(o.value("address").toInt(), 10 + 3 * i);
+        QCOMPARE(o.value("result").toString(), QString("pass"));
+        QCOMPARE(o.value("values").toObject().value("address CH01").toObject().value("read").toString(),
+                 QString::number(10 + 3 * i));
+        QCOMPARE(o.value("values").toObject().value("level CH01").toObject().value("written").toString(),
+                 QString("40"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)
