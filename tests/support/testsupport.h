@@ -19,7 +19,7 @@ QString decimal(const QByteArray& b);
 class ScriptedPrompts : public Prompts {
 public:
     struct Asked {
-        QString kind; // "information", "confirm", "question", "directory", "file"
+        QString kind; // "information", "confirm", "question", "directory", "file", "save"
         QString title;
         QString text;
     };
@@ -42,6 +42,8 @@ public:
     QString existingDirectory(QWidget*, const QString& caption, const QString& dir) override;
     QString openFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;
 
+    QString saveFileName(QWidget*, const QString& caption, const QString& path,
+                         const QString& filter) override;
 private:
     QVariant next(const Asked& a);
 };
