@@ -44,6 +44,7 @@ public:
 
     QString saveFileName(QWidget*, const QString& caption, const QString& path,
                          const QString& filter) override;
+
 private:
     QVariant next(const Asked& a);
 };
