@@ -289,11 +289,29 @@ bool SimTool::isAlive(const QString& name) const {
     return p && (p->port.kind != SimPortKind::Tool || plugged);
 }
 
+OpenFailure SimTool::openFailure(const QString& name) const {
+    std::unique_lock<std::mutex> lock(mutex);
+    const PortState* p = findPort(name);
+    if (!p || (p->port.kind == SimPortKind::Tool && !plugged))
+        return {OpenFailure::Missing, {}, QStringLiteral("No such file or directory")};
+    switch (p->port.kind) {
+    case SimPortKind::Unopenable:
+        return {OpenFailure::Other, {}, QStringLiteral("Input/output error")};
+    case SimPortKind::NoAccess:
+        return {OpenFailure::NoAccess, QStringLiteral("dialout"), QStringLiteral("Permission denied")};
+    case SimPortKind::Busy:
+        return {OpenFailure::Busy, {}, QStringLiteral("Device or resource busy")};
+    default:
+        return {};
+    }
+}
+
 bool SimTool::open(const QString& name) {
     std::unique_lock<std::mutex> lock(mutex);
     PortState* p = findPort(name);
-    if (!p || p->port.kind == SimPortKind::Unopenable || (p->port.kind == SimPortKind::Tool && !plugged))
-        return false;
+    const bool refused = p && (p->port.kind == SimPortKind::Unopenable ||
+                               p->port.kind == SimPortKind::NoAccess || p->port.kind == SimPortKind::Busy);
+    if (!p || refused || (p->port.kind == SimPortKind::Tool && !plugged)) return false;
     p->open = true;
     p->input.clear();
     p->rx.clear();
@@ -323,6 +341,8 @@ bool SimTool::write(const QString& name, const QByteArray& bytes) {
         break;
     case SimPortKind::Silent:
     case SimPortKind::Unopenable:
+    case SimPortKind::NoAccess:
+    case SimPortKind::Busy:
         record(name, true, bytes);
         break;
     case SimPortKind::AnswersZero:
@@ -637,8 +657,11 @@ std::optional<QByteArray> SimTool::finishBlock(const QByteArray& block) {
 
 bool SimDevice::open(const QString& portName) {
     close();
-    if (!tool.open(portName))
+    refusal = {};
+    if (!tool.open(portName)) {
+        refusal = tool.openFailure(portName);
         return false;
+    }
     name = portName;
     opened = true;
     return true;

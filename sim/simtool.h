@@ -28,6 +28,8 @@ enum class SimPortKind {
     AnswersZero, // answers every frame with 0
     Garbage,     // answers every frame with bytes that make no sense
     Unopenable,  // listed, but cannot be opened
+    NoAccess,    // listed, but the account may not open it (its group is "dialout")
+    Busy,        // listed, but another program holds it
 };
 
 // Ways the tool can misbehave, each for a number of frames (or for ever). A frame meets one of
@@ -140,6 +142,8 @@ public:
     // --- Device side (the link thread, or the pseudo-terminal bridge) ---
     QStringList listPorts() const;
     bool open(const QString& port);
+    // Why open() refuses `port` (kind None when it would open).
+    OpenFailure openFailure(const QString& port) const;
     void close(const QString& port);
     bool isAlive(const QString& port) const; // listed and not unplugged
     bool write(const QString& port, const QByteArray& bytes);
@@ -210,6 +214,7 @@ class SimDevice : public SerialDevice {
 public:
     explicit SimDevice(SimTool& tool) : tool(tool) {}
     bool open(const QString& name) override;
+    OpenFailure openFailure() const override { return refusal; }
     bool isOpen() const override;
     void close() override;
     bool drain() override;
@@ -224,6 +229,7 @@ private:
     SimTool& tool;
     QString name;
     bool opened = false;
+    OpenFailure refusal;
 };
 
 class SimPortLister : public PortLister {

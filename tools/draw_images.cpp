@@ -1,9 +1,11 @@
-// Draws every image compiled into the program and writes it into the folder given as the only
-// argument (src/resources/, through scripts/draw-images). The images are plain QPainter drawings,
-// one small function each, so a change of look is a change here; the written files are committed.
+// Draws every image of the program: those compiled into it, written into the first folder given
+// (src/resources/), and the application icon at the sizes the desktop's icon theme takes,
+// written into the second (packaging/icons/); both through scripts/draw-images. The images are plain QPainter
+// drawings, one small function each, so a change of look is a change here; the written files are committed.
 // Nothing depends on the fonts of the machine, so every run writes the same files.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -211,7 +213,19 @@ struct Image {
     const char* file;
     QSize size;
     std::function<void(QPainter&)> draw;
+    bool forDesktop = false; // the application icon for the icon theme, not a resource
 };
+
+// The program icon, drawn on its 64-unit grid, at `pixels` square for the icon theme.
+Image desktopIcon(const char* file, int pixels) {
+    return {file,
+            {pixels, pixels},
+            [pixels](QPainter& p) {
+                p.scale(pixels / 64.0, pixels / 64.0);
+                drawProgramIcon(p);
+            },
+            true};
+}
 
 const Image kImages[] = {
     {"icon.png", {64, 64}, drawProgramIcon},
@@ -229,18 +243,23 @@ const Image kImages[] = {
     {"checkbox_unchecked.png", {16, 16}, [](QPainter& p) { drawCheckBox(p, false, true); }},
     {"checkbox_checked_disabled.png", {16, 16}, [](QPainter& p) { drawCheckBox(p, true, false); }},
     {"checkbox_unchecked_disabled.png", {16, 16}, [](QPainter& p) { drawCheckBox(p, false, false); }},
+    desktopIcon("48/drelvo-config.png", 48),
+    desktopIcon("128/drelvo-config.png", 128),
+    desktopIcon("256/drelvo-config.png", 256),
 };
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv); // loads the image-format plugins (JPEG)
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: draw-images OUTPUT_FOLDER\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: draw-images RESOURCE_FOLDER ICON_THEME_FOLDER\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir resources(QString::fromLocal8Bit(argv[1]));
+    const QDir icons(QString::fromLocal8Bit(argv[2]));
     for (const Image& image : kImages) {
+        const QDir& out = image.forDesktop ? icons : resources;
         const bool jpeg = QByteArray(image.file).endsWith(".jpg");
         QImage canvas(image.size, QImage::Format_ARGB32);
         canvas.fill(jpeg ? Qt::white : Qt::transparent);
@@ -250,6 +269,7 @@ int main(int argc, char* argv[]) {
             image.draw(p);
         }
         const QString path = out.filePath(QString::fromLatin1(image.file));
+        QDir().mkpath(QFileInfo(path).path());
         const bool saved = jpeg ? canvas.convertToFormat(QImage::Format_RGB32).save(path, "JPG", 95)
                                 : canvas.save(path, "PNG");
         if (!saved) {

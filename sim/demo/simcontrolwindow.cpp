@@ -1,25 +1,18 @@
 #include "simcontrolwindow.h"
 
 #include "simtool.h"
+#include "wirelogview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-QString hex(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-} // namespace
 
 SimControlWindow::SimControlWindow(SimTool& tool, QWidget* parent)
     : QWidget(parent)
@@ -38,8 +31,11 @@ SimControlWindow::SimControlWindow(SimTool& tool, QWidget* parent)
 
     // Records are made in whichever thread talks to the tool; they are shown from this one.
     tool.setObserver([this](const SimRecord& r) {
-        QMetaObject::invokeMethod(
-            this, [this, r] { showRecord(r); }, Qt::QueuedConnection);
+        if (r.fromHost)
+            wire.sent(r.port, r.bytes);
+        else
+            wire.received(r.port, r.bytes);
+        QMetaObject::invokeMethod(this, &SimControlWindow::showPlugged, Qt::QueuedConnection);
     });
 }
 
@@ -150,26 +146,17 @@ void SimControlWindow::armFault(int times) {
 QWidget* SimControlWindow::buildWireGroup() {
     auto* box = new QGroupBox(QStringLiteral("On the wire"));
     auto* layout = new QVBoxLayout(box);
-    wire = new QPlainTextEdit;
-    wire->setObjectName(QStringLiteral("wire"));
-    wire->setReadOnly(true);
-    wire->setMaximumBlockCount(5000);
-    wire->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    wire->setMinimumWidth(420);
+    auto* view = new WireLogView(wire);
+    view->setObjectName(QStringLiteral("wire"));
+    view->setMinimumWidth(420);
     auto* clear = new QPushButton(QStringLiteral("Clear"));
-    connect(clear, &QPushButton::clicked, wire, &QPlainTextEdit::clear);
-    layout->addWidget(wire);
+    connect(clear, &QPushButton::clicked, this, [this] { wire.clear(); });
+    layout->addWidget(view);
     layout->addWidget(clear, 0, Qt::AlignRight);
     return box;
 }
 
-void SimControlWindow::showRecord(const SimRecord& r) {
-    const QString direction = r.fromHost ? QStringLiteral("PC -> ") : QStringLiteral("   <- ");
-    wire->appendPlainText(QStringLiteral("%1 s  %2  %3%4")
-                              .arg(double(r.atUs) / 1e6, 9, 'f', 3)
-                              .arg(r.port, -8)
-                              .arg(direction, hex(r.bytes)));
-    // A fault can pull the tool out on its own; show what the tool is now.
+void SimControlWindow::showPlugged() {
     const QSignalBlocker block(plugged);
     plugged->setChecked(tool.toolPlugged());
 }

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "wirelog.h"
+
 #include <QWidget>
 
 class QCheckBox;
 class QComboBox;
-class QPlainTextEdit;
 class QSpinBox;
 class SimTool;
 struct SimRecord;
 
 // The demo's control panel for the simulated tool: plug it in or pull it out, choose the
-// drivers on its line, make it misbehave, and watch the bytes on the wire. It knows the
-// simulated tool only, nothing of the program's windows.
+// drivers on its line, make it misbehave, and watch the bytes on the wire as the tool saw them,
+// in the same log view the program offers for diagnosis. It knows the simulated tool only,
+// nothing of the program's windows.
 class SimControlWindow : public QWidget {
     Q_OBJECT
 public:
@@ -31,8 +33,8 @@ private:
     QWidget* buildWireGroup();
     void applyDrivers();
     void armFault(int times);
-    // Runs in the user-interface thread: the record was made in the link thread.
-    void showRecord(const SimRecord& record);
+    // Runs in the user-interface thread: a fault can pull the tool out on its own.
+    void showPlugged();
 
     SimTool& tool;
     QCheckBox* plugged = nullptr;
@@ -43,5 +45,5 @@ private:
     QComboBox* fault = nullptr;
     QSpinBox* faultDelay = nullptr;
     QSpinBox* firstPiece = nullptr;
-    QPlainTextEdit* wire = nullptr;
+    WireLog wire; // what the tool received and answered, filled from the thread that talked to it
 };

@@ -5,13 +5,14 @@
 #include "frames.h"
 #include "hexparser.h"
 #include "imagesummary.h"
+#include "openfailure.h"
 #include "output.h"
 #include "productindex.h"
 #include "productionrun.h"
 #include "qtdevice.h"
 #include "serialport.h"
 #include "simtool.h"
-#include "wirelog.h"
+#include "wirelogfile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -100,15 +101,6 @@ QString outcomeName(Outcome o) {
         return "differs";
     }
     return {};
-}
-
-// Why a port cannot be opened, as far as the file system tells.
-QString openFailureReason(const QString& port) {
-    const QFileInfo info(port.startsWith('/') ? port : QStringLiteral("/dev/") + port);
-    if (!info.exists()) return QStringLiteral("no such port");
-    if (!info.isReadable() || !info.isWritable())
-        return QStringLiteral("permission denied (members of group '%1' may use it)").arg(info.group());
-    return QStringLiteral("busy or not a serial port (another program may hold it)");
 }
 
 QString fromHexDownloadStep(DownloadStep step) {
@@ -235,6 +227,7 @@ private:
     QString portOption;
     std::optional<DriverModel> modelOption;
     std::unique_ptr<SerialPort> link;
+    std::unique_ptr<WireLogFile> wireFile; // goes before the link whose log it follows
     DriverSession* session = nullptr;
     QString port;
     Detection detection;
@@ -507,13 +500,12 @@ int Run::main(const QStringList& args, std::function<void()>& stopCurrent, const
     LinkBackend backend = sim                    ? simBackend(*sim)
                           : portOption.isEmpty() ? systemBackend()
                                                  : pathBackend(portOption);
-    if (parser.isSet(logOpt)) {
-        auto log = std::make_shared<WireLog>();
-        if (!log->open(parser.value(logOpt)))
-            return usage(QStringLiteral("cannot write %1").arg(parser.value(logOpt)));
-        backend = loggedBackend(backend, log);
-    }
     link = std::make_unique<SerialPort>(backend);
+    if (parser.isSet(logOpt)) {
+        wireFile = std::make_unique<WireLogFile>(link->wireLog());
+        if (!wireFile->open(parser.value(logOpt)))
+            return usage(QStringLiteral("cannot write %1").arg(parser.value(logOpt)));
+    }
     DriverSession s(*link);
     session = &s;
     stopCurrent = [&s] { s.requestStop(); };
@@ -537,7 +529,8 @@ int Run::connectTool() {
     for (const QString& name : candidates) {
         if (!link->openPort(name)) {
             if (!portOption.isEmpty())
-                return failure(QStringLiteral("cannot open %1: %2").arg(name, openFailureReason(name)));
+                return failure(
+                    QStringLiteral("cannot open %1: %2").arg(name, describeOpenFailure(link->openFailure())));
             continue;
         }
         if (session->checkTool()) {
@@ -574,7 +567,7 @@ int Run::ports() {
     for (const QString& name : names) {
         QString status;
         if (!link->openPort(name)) {
-            status = QStringLiteral("cannot open: ") + openFailureReason(name);
+            status = QStringLiteral("cannot open: ") + describeOpenFailure(link->openFailure());
         } else {
             status = session->checkTool() ? QStringLiteral("tool") : QStringLiteral("no tool");
             link->closePort();

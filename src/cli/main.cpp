@@ -2,6 +2,7 @@
 // reach the event loop through a pipe, so that the command stops between exchanges.
 
 #include "cli.h"
+#include "version.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -21,7 +22,7 @@ void onSignal(int) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("drelvo-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(DRELVO_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(DrelvoVersion));
     QTextStream out(stdout);
     QTextStream err(stderr);
     Cli cli(out, err);

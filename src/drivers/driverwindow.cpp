@@ -8,6 +8,7 @@
 #include "serialport.h"
 #include "style.h"
 #include "timing.h"
+#include "wirelogwindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolBar>
 
 using Next = Operation::Next;
 
@@ -57,6 +59,13 @@ void DriverWindow::begin(const FormWidgets& widgets, QVector<ParamOp> ops, bool 
     }
     InitUI();
     SignalAndSlot();
+    // The wire log joins the end of the tool bar, so nothing of the form moves.
+    QAction* wireLog = addWireLogAction(this, CurrentSerial, [this] {
+        static const char* const names[] = {"DRELVO-TX3", "DRELVO-TX2", "DRELVO-TX1"};
+        return QString::fromLatin1(names[int(model())]) +
+               (CommState == 1 ? QStringLiteral(", broadcast mode") : QString());
+    });
+    if (auto* bar = findChild<QToolBar*>()) bar->addAction(wireLog);
 }
 
 void DriverWindow::InitUI() {

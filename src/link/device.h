@@ -6,6 +6,20 @@
 #include <functional>
 #include <memory>
 
+// Why a port could not be opened, as far as the system said.
+struct OpenFailure {
+    enum Kind {
+        None,     // it opened, or nothing was tried
+        NoAccess, // the account may not use the port
+        Busy,     // another program holds the port
+        Missing,  // no such device
+        Other,    // see `detail`
+    };
+    Kind kind = None;
+    QString group;  // NoAccess: the group that grants access to the port
+    QString detail; // the system's own words
+};
+
 // The device seam: what the link needs of a serial port. The program uses the QSerialPort
 // implementation; tests and the demo put the simulated tool behind it.
 //
@@ -16,6 +30,8 @@ public:
 
     // Opens the named port at 19200 baud, 8 data bits, no parity, 1 stop bit, no flow control.
     virtual bool open(const QString& name) = 0;
+    // Why the last open() failed (kind None after one that succeeded).
+    virtual OpenFailure openFailure() const { return {}; }
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 

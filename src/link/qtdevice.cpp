@@ -1,7 +1,28 @@
 #include "qtdevice.h"
 
+#include "openfailure.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+
+#include <unistd.h>
+
+namespace {
+// What the system said about a port that did not open.
+OpenFailure refusalOf(const QSerialPort& port) {
+    // QSerialPort takes a bare name as a device in /dev.
+    const QString path = port.portName().startsWith(QLatin1Char('/'))
+                             ? port.portName()
+                             : QStringLiteral("/dev/") + port.portName();
+    const bool mayReadWrite = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+    OpenFailure failure;
+    failure.kind = openFailureKind(port.error(), mayReadWrite);
+    failure.detail = port.errorString();
+    if (failure.kind == OpenFailure::NoAccess) failure.group = serialAccessGroup(path);
+    return failure;
+}
+} // namespace
 
 QtSerialDevice::QtSerialDevice() {
     // Direct connection: the flag is set inside the failing call, which then returns, and the
@@ -27,14 +48,18 @@ bool QtSerialDevice::open(const QString& name) {
     if (port.isOpen())
         port.close();
     failed = false;
+    refusal = {};
     // Pseudo-terminals are not listed by QSerialPortInfo; the name may be a full path.
     port.setPortName(name);
-    if (!port.open(QIODevice::ReadWrite))
+    if (!port.open(QIODevice::ReadWrite)) {
+        refusal = refusalOf(port);
         return false;
+    }
     bool ok = port.setBaudRate(QSerialPort::Baud19200) && port.setDataBits(QSerialPort::Data8) &&
               port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
               port.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
+        refusal = {OpenFailure::Other, {}, port.errorString()};
         port.close();
         return false;
     }

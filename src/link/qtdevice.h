@@ -11,6 +11,7 @@ class QtSerialDevice : public SerialDevice {
 public:
     QtSerialDevice();
     bool open(const QString& name) override;
+    OpenFailure openFailure() const override { return refusal; }
     bool isOpen() const override;
     void close() override;
     bool drain() override;
@@ -23,6 +24,7 @@ private:
 
     QSerialPort port;
     bool failed = false;
+    OpenFailure refusal;
 };
 
 // The system's serial ports, as QSerialPortInfo lists them. On Linux a serial device's node

@@ -3,6 +3,8 @@
 #include "handover.h"
 #include "portwatcher.h"
 #include "timing.h"
+#include "traceddevice.h"
+#include "wirelog.h"
 
 #include <QTimer>
 #include <chrono>
@@ -11,10 +13,19 @@
 
 SerialPort::SerialPort(LinkBackend backend, QObject* parent)
     : QObject(parent)
+    , wire(std::make_shared<WireLog>())
     , lister(std::move(backend.lister)) {
     qRegisterMetaType<ExchangeId>("ExchangeId");
     linkThread.setObjectName(QStringLiteral("link"));
-    worker = new LinkWorker(std::move(backend.makeDevice), status);
+    // Every device the link makes is traced into the wire log.
+    auto makeTraced = [this, make = std::move(backend.makeDevice)]() -> std::unique_ptr<SerialDevice> {
+        std::unique_ptr<SerialDevice> device = make();
+        if (!device) return device;
+        auto tracedDevice = std::make_unique<TracedDevice>(std::move(device), wire);
+        traced = tracedDevice.get();
+        return tracedDevice;
+    };
+    worker = new LinkWorker(makeTraced, status);
     worker->moveToThread(&linkThread);
     connect(worker, &LinkWorker::reached, this, &SerialPort::deliver, Qt::QueuedConnection);
     linkThread.start();
@@ -56,6 +67,9 @@ template <typename F> auto SerialPort::onLink(F&& f) const -> decltype(f()) {
 
 bool SerialPort::openPort(const QString& name) {
     return onLink([&] { return worker->open(name); });
+}
+OpenFailure SerialPort::openFailure() const {
+    return onLink([&] { return traced ? traced->openFailure() : OpenFailure{}; });
 }
 void SerialPort::closePort() {
     onLink([&] { worker->close(); });

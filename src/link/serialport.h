@@ -8,6 +8,8 @@
 #include <QThread>
 
 class ThreadScanPortChange;
+class TracedDevice;
+class WireLog;
 
 // Operation states of an acknowledged exchange.
 enum OPState {
@@ -32,6 +34,8 @@ public:
     // The port in use. Opening another port closes the one before; when the opening fails, the
     // port in use keeps the name it had.
     bool openPort(const QString& name);
+    // Why the last openPort() failed.
+    OpenFailure openFailure() const;
     void closePort();
     bool isPortOpen() const;
     QString portName() const;
@@ -65,6 +69,9 @@ public:
     // The watcher's current list of ports (empty while it is not running).
     QStringList listedPorts() const;
 
+    // Everything that passed through the device, for diagnosis.
+    WireLog& wireLog() const { return *wire; }
+
 signals:
     void SigOPState(int state);
     // The same report, addressed: which exchange reached the state, and its acknowledgement.
@@ -80,6 +87,8 @@ private:
     template <typename F> auto onLink(F&& f) const -> decltype(f());
 
     PortStatus status;
+    std::shared_ptr<WireLog> wire;
+    TracedDevice* traced = nullptr; // the device; used in the link thread only
     QThread linkThread;
     LinkWorker* worker = nullptr;
     std::shared_ptr<PortLister> lister;

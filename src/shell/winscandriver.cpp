@@ -2,15 +2,20 @@
 
 #include "frames.h"
 #include "logline.h"
+#include "openfailure.h"
 #include "productindex.h"
+#include "prompts.h"
 #include "resources.h"
+#include "serialaccess.h"
 #include "serialport.h"
 #include "style.h"
 #include "timing.h"
 #include "ui_ScanForDrivers_ui.h"
+#include "wirelogwindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
@@ -37,6 +42,37 @@ WinScanDriver::WinScanDriver(SerialPort& port, QWidget* parent)
             &WinScanDriver::slot_checkboxCommway);
     connect(uiScanDriverType->ButtonDriverType, &QPushButton::released, this,
             &WinScanDriver::slot_DetectDriverState);
+    addWireLogEntry();
+}
+
+void WinScanDriver::addWireLogEntry() {
+    QAction* wireLog = addWireLogAction(this, CurrentSerial, [this] { return detectedModel(); });
+    // The form is full: the wire log is offered in the log view's own menu, and by Ctrl+L.
+    QTextBrowser* log = uiScanDriverType->textBrowserLog;
+    log->setToolTip(QStringLiteral("Right-click or Ctrl+L: the wire log"));
+    log->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(log, &QWidget::customContextMenuRequested, this, [log, wireLog](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(log->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addAction(wireLog);
+        menu->exec(log->viewport()->mapToGlobal(at));
+    });
+}
+
+QString WinScanDriver::detectedModel() const {
+    const QString chosen = uiScanDriverType->ComBoxDriverType->currentText();
+    switch (DriverType) {
+    case DriverTX3:
+    case DriverTX2:
+    case DriverTX1:
+        return chosen + QStringLiteral(" (detected)");
+    case DriverInBootloader:
+        return QStringLiteral("a driver in update mode");
+    case DriverNotRecognised:
+        return QStringLiteral("not recognised; chosen: ") + chosen;
+    default:
+        return QStringLiteral("not detected");
+    }
 }
 
 WinScanDriver::~WinScanDriver() = default;
@@ -74,12 +110,19 @@ void WinScanDriver::ScanToolConnected() {
     }
     DisplayInfo(QStringLiteral("Start scan all connected ports."));
     const QStringList names = CurrentSerial.listedPorts();
+    QString deniedGroup; // a port refused the account: the group that would grant access
     for (const QString& name : names) {
         DisplayInfo(QStringLiteral("Start detect port: ") + name);
-        // A port that cannot be opened or written is passed over without another line.
-        if (!CurrentSerial.openPort(name) || !CurrentSerial.discardInput() ||
-            !CurrentSerial.writeDirect(frames::CMDCheckTool()))
+        // A port that will not open says why, in the system's terms; one that fails after
+        // opening is passed over without another line.
+        if (!CurrentSerial.openPort(name)) {
+            const OpenFailure failure = CurrentSerial.openFailure();
+            logPort(name,
+                    QStringLiteral("can not be opened: ") + describeOpenFailure(failure) + QLatin1Char('.'));
+            if (failure.kind == OpenFailure::NoAccess) deniedGroup = failure.group;
             continue;
+        }
+        if (!CurrentSerial.discardInput() || !CurrentSerial.writeDirect(frames::CMDCheckTool())) continue;
         QThread::msleep(timing().toolAnswerWaitMs);
         const QByteArray answer = CurrentSerial.readArrived();
         if (answer.isEmpty()) {
@@ -97,6 +140,15 @@ void WinScanDriver::ScanToolConnected() {
         }
     }
     DisplayInfo(QStringLiteral("Can not find the tool."));
+    if (!deniedGroup.isEmpty()) adviseSerialAccess(deniedGroup);
+}
+
+void WinScanDriver::adviseSerialAccess(const QString& group) {
+    // Once a run: the scan comes again on every change of the port list, and the advice
+    // changes nothing until the user has logged in again.
+    if (accessAdviceGiven) return;
+    accessAdviceGiven = true;
+    Prompts::current().information(this, QString::fromLatin1(TipTitle), serialAccessAdvice(group));
 }
 
 void WinScanDriver::slot_DetectDriverState() {

@@ -56,6 +56,12 @@ protected:
 
 private:
     void logPort(const QString& name, const QString& text);
+    // Tells the user, once a run, how an account gets access to the serial ports.
+    void adviseSerialAccess(const QString& group);
+    // The wire log: Ctrl+L and an entry in the log view's menu.
+    void addWireLogEntry();
+    // The driver model as the wire log's header names it.
+    QString detectedModel() const;
     // The detection's outcome (slot_ScanDriverState), one handler per step and state.
     void logRetry(int state);
     Operation::Next productIndexRead(const QByteArray& ack);
@@ -66,4 +72,5 @@ private:
     SerialPort& CurrentSerial;
     QPointer<Operation> detection;
     std::function<void()> endOfRun;
+    bool accessAdviceGiven = false;
 };

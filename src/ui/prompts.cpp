@@ -24,6 +24,10 @@ public:
                          const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);
     }
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& path,
+                         const QString& filter) override {
+        return QFileDialog::getSaveFileName(parent, caption, path, filter);
+    }
 };
 
 DialogPrompts dialogs;

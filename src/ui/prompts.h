@@ -22,6 +22,10 @@ public:
     // A file to open, or an empty text when the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
+    // A file to write (the user has agreed to replace it if it exists), or an empty text when
+    // the user cancelled. `path` is the suggested file.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& path,
+                                 const QString& filter) = 0;
 
     // The prompts in force.
     static Prompts& current();

@@ -405,11 +405,14 @@ void TestCli::wireLog() {
     QCOMPARE(r.status, 0);
     QFile log(dir.filePath("wire.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = log.readAll().split('\n');
-    QCOMPARE(lines.size(), 4); // check, its answer, dimming, and the end
-    QVERIFY(lines[0].endsWith(" ms > " + CMDCheckTool().toHex(' ')));
-    QVERIFY(lines[1].endsWith(" ms < 01"));
-    QVERIFY(lines[2].endsWith(" ms > " + CMDToolDimming(5).toHex(' ')));
+    // The lines of the log window: time, port, direction, bytes; notes of the port between.
+    QList<QByteArray> lines;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (line.contains(" -> ") || line.contains(" <- ")) lines << line;
+    QCOMPARE(lines.size(), 3); // check, its answer, dimming
+    QVERIFY(lines[0].endsWith("  ttyUSB0  -> " + CMDCheckTool().toHex(' ').toUpper()));
+    QVERIFY(lines[1].endsWith("  ttyUSB0  <- 01"));
+    QVERIFY(lines[2].endsWith("  ttyUSB0  -> " + CMDToolDimming(5).toHex(' ').toUpper()));
 }
 
 void TestCli::splitAnswerIsTakenWhole() {

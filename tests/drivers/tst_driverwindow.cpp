@@ -164,7 +164,10 @@ void TestDriverWindow::toolBarCarriesSaveAndLoad() {
     QCOMPARE(bar->windowTitle(), QStringLiteral("toolBar"));
     QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     const QList<QAction*> actions = bar->actions();
-    QCOMPARE(actions.size(), 3);
+    // Save and Load as the form gives them, then the wire log, added at the end.
+    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions[3]->objectName(), QStringLiteral("actionWireLog"));
+    QCOMPARE(actions[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
     QVERIFY(actions[0]->isSeparator());
     QCOMPARE(actions[1]->objectName(), QStringLiteral("actionSaveprofile"));
     QCOMPARE(actions[1]->text(), QStringLiteral("Save"));

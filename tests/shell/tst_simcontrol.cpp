@@ -44,6 +44,7 @@ void TestSimControl::init() {
     setTiming(Timing().scaledDown(10));
     tool = std::make_unique<SimTool>();
     panel = std::make_unique<SimControlWindow>(*tool);
+    panel->show(); // the wire view follows the log while it is shown
     link = std::make_unique<SerialPort>(simBackend(*tool));
     QVERIFY(link->openPort("ttyUSB0"));
 }
@@ -61,11 +62,13 @@ void TestSimControl::wireLogShowsFramesAndAnswers() {
     QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 0, 166}));
     QTRY_COMPARE(wire->blockCount(), 2);
     const QStringList lines = wire->toPlainText().split('\n');
-    QVERIFY2(QRegularExpression("^ +\\d+\\.\\d{3} s  ttyUSB0   PC -> FA 07 15 36 10 00 5C$")
+    QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  ttyUSB0  -> FA 07 15 36 10 00 5C$")
                  .match(lines[0])
                  .hasMatch(),
              qPrintable(lines[0]));
-    QVERIFY2(QRegularExpression("^ +\\d+\\.\\d{3} s  ttyUSB0      <- 01 00 A6$").match(lines[1]).hasMatch(),
+    QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  ttyUSB0  <- 01 00 A6$")
+                 .match(lines[1])
+                 .hasMatch(),
              qPrintable(lines[1]));
     button(*panel, "Clear")->click();
     QVERIFY(wire->toPlainText().isEmpty());

@@ -22,6 +22,8 @@ private slots:
     void toolVanishesDuringTheScan();
     void noScanWithoutTheWatcher();
     void toolBehindAPseudoTerminal();
+    void accountWithoutSerialAccessIsToldOnce();
+    void noAdviceWhenTheToolIsFound();
 };
 
 void TestToolScan::findsTheToolBehindOtherPorts_data() {
@@ -34,7 +36,17 @@ void TestToolScan::findsTheToolBehindOtherPorts_data() {
                                << true;
     QTest::newRow("answers garbage") << int(SimPortKind::Garbage)
                                      << QStringList{"Port: ttyS0 response error."} << true;
-    QTest::newRow("cannot be opened") << int(SimPortKind::Unopenable) << QStringList() << false;
+    QTest::newRow("cannot be opened")
+        << int(SimPortKind::Unopenable) << QStringList{"Port: ttyS0 can not be opened: Input/output error."}
+        << false;
+    QTest::newRow("no access")
+        << int(SimPortKind::NoAccess)
+        << QStringList{"Port: ttyS0 can not be opened: permission denied; serial access is "
+                       "granted by the group dialout."}
+        << false;
+    QTest::newRow("busy") << int(SimPortKind::Busy)
+                          << QStringList{"Port: ttyS0 can not be opened: busy; another program holds it."}
+                          << false;
 }
 
 void TestToolScan::findsTheToolBehindOtherPorts() {
@@ -172,6 +184,35 @@ void TestToolScan::toolBehindAPseudoTerminal() {
                  (QStringList{"Port: " + path + " has been removed.", "Start scan all connected ports.",
                               "Can not find the tool."}));
     QVERIFY(!back.serialPort().isPortOpen());
+}
+
+void TestToolScan::accountWithoutSerialAccessIsToldOnce() {
+    ScriptedPrompts prompts;
+    SimProgram p({{"ttyS0", SimPortKind::NoAccess}, {"ttyUSB0", SimPortKind::Tool}}, false);
+    QCOMPARE(logMessages(p.dialog()).last(), NoTool);
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked[0].kind, QString("information"));
+    QCOMPARE(prompts.asked[0].title, QString("Tip"));
+    const QString advice = prompts.asked[0].text;
+    QVERIFY2(advice.contains("group \"dialout\"") && advice.contains("usermod -aG dialout") &&
+                 advice.contains("log out and log in again"),
+             qPrintable(advice));
+
+    // Every change of the port list scans again; the advice is not repeated.
+    p.dialog().slotToolDisconnect(false);
+    QCOMPARE(logMessages(p.dialog()).last(), NoTool);
+    QVERIFY(logMessages(p.dialog())
+                .contains("Port: ttyS0 can not be opened: permission denied; serial access is granted by the "
+                          "group dialout."));
+    QCOMPARE(prompts.asked.size(), 1);
+}
+
+void TestToolScan::noAdviceWhenTheToolIsFound() {
+    // A port the account may not use does not matter once the tool answers on another one.
+    ScriptedPrompts prompts;
+    SimProgram p({{"ttyS0", SimPortKind::NoAccess}, {"ttyUSB0", SimPortKind::Tool}});
+    QCOMPARE(logMessages(p.dialog()).last(), ToolFound);
+    QVERIFY(prompts.asked.isEmpty());
 }
 
 QTEST_MAIN(TestToolScan)

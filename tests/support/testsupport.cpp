@@ -47,3 +47,7 @@ QString ScriptedPrompts::existingDirectory(QWidget*, const QString& caption, con
 QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) {
     return next({QStringLiteral("file"), caption, filter}).toString();
 }
+
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& caption, const QString& path, const QString&) {
+    return next({QStringLiteral("save"), caption, path}).toString();
+}

@@ -19,7 +19,7 @@ QString decimal(const QByteArray& b);
 class ScriptedPrompts : public Prompts {
 public:
     struct Asked {
-        QString kind; // "information", "confirm", "question", "directory", "file"
+        QString kind; // "information", "confirm", "question", "directory", "file", "save"
         QString title;
         QString text;
     };
@@ -41,6 +41,9 @@ public:
     bool question(QWidget*, const QString& title, const QString& text) override;
     QString existingDirectory(QWidget*, const QString& caption, const QString& dir) override;
     QString openFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;
+
+    QString saveFileName(QWidget*, const QString& caption, const QString& path,
+                         const QString& filter) override;
 
 private:
     QVariant next(const Asked& a);
