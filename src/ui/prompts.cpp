@@ -15,7 +15,8 @@ public:
                                      QMessageBox::Cancel) == QMessageBox::Yes;
     }
     bool question(QWidget* parent, const QString& title, const QString& text) override {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
     }
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override {
         return QFileDialog::getExistingDirectory(parent, caption, dir);
@@ -24,9 +25,11 @@ public:
                          const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);
     }
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& path,
-                         const QString& filter) override {
-        return QFileDialog::getSaveFileName(parent, caption, path, filter);
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                         Existing existing) override {
+        return QFileDialog::getSaveFileName(parent, caption, path, filter, nullptr,
+                                            existing == Existing::Offer ? QFileDialog::DontConfirmOverwrite
+                                                                        : QFileDialog::Options());
     }
 };
 
@@ -35,6 +38,10 @@ Prompts* installed = nullptr;
 
 } // namespace
 
-Prompts& Prompts::current() { return installed ? *installed : dialogs; }
+Prompts& Prompts::current() {
+    return installed ? *installed : dialogs;
+}
 
-void Prompts::install(Prompts* prompts) { installed = prompts; }
+void Prompts::install(Prompts* prompts) {
+    installed = prompts;
+}

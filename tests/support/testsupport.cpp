@@ -23,8 +23,7 @@ QStringList ScriptedPrompts::texts() const {
 
 QVariant ScriptedPrompts::next(const Asked& a) {
     asked << a;
-    if (onAsk)
-        onAsk(a);
+    if (onAsk) onAsk(a);
     return answers.isEmpty() ? QVariant() : answers.takeFirst();
 }
 
@@ -44,10 +43,12 @@ QString ScriptedPrompts::existingDirectory(QWidget*, const QString& caption, con
     return next({QStringLiteral("directory"), caption, dir}).toString();
 }
 
-QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) {
+QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&,
+                                      const QString& filter) {
     return next({QStringLiteral("file"), caption, filter}).toString();
 }
 
-QString ScriptedPrompts::saveFileName(QWidget*, const QString& caption, const QString& path, const QString&) {
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& caption, const QString& path, const QString&,
+                                      Existing) {
     return next({QStringLiteral("save"), caption, path}).toString();
 }

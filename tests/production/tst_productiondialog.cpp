@@ -1,0 +1,293 @@
+// The production dialog opened from a model window on the simulated tool. A person at the line
+// is played by a watcher that reads the dialog's prompt and connects or takes away a driver as
+// it asks; the record file, the wire and the dialog's texts show what happened.
+#include "csv.h"
+#include "driverrig.h"
+#include "productiondialog.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace frames;
+
+namespace {
+struct Line {
+    Rig rig{SimModel::TX3};
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    QPointer<ProductionDialog> dialog;
+    QList<SimDriver> queue;
+    QTimer watcher;
+    QString lastPrompt, lastStep;
+    // Called at each new prompt or step text, before the line acts on a prompt.
+    std::function<void(const QString&)> onText;
+
+    Line() {
+        rig.open(true, 0);
+        rig.tool.setDrivers(SimModel::TX3, 0);
+        rig.window()->findChild<QAction*>(QStringLiteral("actionProduction"))->trigger();
+        dialog = rig.window()->findChild<ProductionDialog*>();
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog)) qFatal("the production dialog does not show");
+        watcher.setInterval(2);
+        QObject::connect(&watcher, &QTimer::timeout, [this] { look(); });
+        watcher.start();
+    }
+
+    static SimDriver fresh() {
+        SimTool factory;
+        factory.setDrivers(SimModel::TX3, 1);
+        return factory.driver();
+    }
+
+    template <class T = QWidget> T* find(const char* name) const {
+        T* w = dialog->findChild<T*>(QLatin1String(name));
+        if (!w) qFatal("no widget %s", name);
+        return w;
+    }
+    QString text(const char* label) const { return find<QLabel>(label)->text(); }
+    void click(const char* button) { find<QPushButton>(button)->click(); }
+
+    QString recordPath() const { return dir.filePath(QStringLiteral("record.csv")); }
+    void chooseRecord(const QString& path) {
+        prompts.answers << path;
+        click("btnChooseRecord");
+    }
+
+    void look() {
+        if (!dialog) return;
+        const QString prompt = text("labelPrompt");
+        const QString step = text("labelStep");
+        if (step != lastStep && !step.isEmpty() && onText) onText(step);
+        lastStep = step;
+        if (prompt == lastPrompt) return;
+        lastPrompt = prompt;
+        if (onText) onText(prompt);
+        if (prompt == QLatin1String("Disconnect the driver.")) {
+            rig.tool.setDrivers(SimModel::TX3, 0);
+        } else if (prompt == QLatin1String("Connect the next driver.")) {
+            if (queue.isEmpty()) {
+                if (dialog->running()) click("btnStop");
+                return;
+            }
+            rig.tool.setDrivers(SimModel::TX3, 1);
+            rig.tool.setDriver(0, queue.takeFirst());
+        }
+    }
+
+    QVector<QStringList> rows() const {
+        QFile f(recordPath());
+        return f.open(QIODevice::ReadOnly) ? csv::parse(f.readAll()) : QVector<QStringList>();
+    }
+    QString cell(int row, const QString& column) const {
+        const QVector<QStringList> r = rows();
+        return r.value(row).value(r.value(0).indexOf(column));
+    }
+
+    QList<QByteArray> writesOf(quint8 param) const {
+        QList<QByteArray> out;
+        for (const QByteArray& f : rig.tool.hostFrames())
+            if (f.size() > 4 && quint8(f.at(2)) == CmdParameter && quint8(f.at(3)) == param &&
+                quint8(f.at(4)) < ReadAccess)
+                out << f;
+        return out;
+    }
+
+    // Starts and waits until the run is over (the drivers are connected meanwhile).
+    bool runToTheEnd() {
+        click("btnStart");
+        return QTest::qWaitFor([this] { return !dialog || !dialog->running(); }, 60000);
+    }
+};
+} // namespace
+
+class TestProductionDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setTiming(Timing().scaledDown(20)); }
+    void cleanup() { setTiming(Timing()); }
+
+    void fiveDriversInSequence() {
+        Line line;
+        for (int i = 0; i < 5; ++i)
+            line.queue << Line::fresh();
+        line.rig.set({"spinDefaultlevel=200"});
+        QCOMPARE(line.find<QSpinBox>("spinAddressStep")->value(), 3); // the model's channels
+        line.find<QSpinBox>("spinCount")->setValue(5);
+        line.chooseRecord(line.recordPath());
+        QVERIFY(line.runToTheEnd());
+
+        QCOMPARE(line.text("labelResult"), QString("PASS"));
+        QCOMPARE(line.text("labelDetail"), QString("PASS  driver 5, address 13"));
+        QCOMPARE(line.text("labelPassed"), QString("Passed: 5"));
+        QCOMPARE(line.text("labelFailed"), QString("Failed: 0"));
+        QVERIFY(line.text("labelPerHour").startsWith("Drivers per hour: "));
+        QVERIFY(line.text("labelPerHour") != QString("Drivers per hour: 0"));
+        QCOMPARE(line.writesOf(ParamDmxAddress),
+                 (QList<QByteArray>{CMDWriteAddr(0, 1), CMDWriteAddr(0, 4), CMDWriteAddr(0, 7),
+                                    CMDWriteAddr(0, 10), CMDWriteAddr(0, 13)}));
+        QCOMPARE(line.rows().size(), 6);
+        for (int k = 1; k <= 5; ++k) {
+            QCOMPARE(line.cell(k, "dmx address"), QString::number(1 + 3 * (k - 1)));
+            QCOMPARE(line.cell(k, "address CH01 read"), QString::number(1 + 3 * (k - 1)));
+            // The window's value, read back from every driver.
+            QCOMPARE(line.cell(k, "level CH01 read"), QString("200"));
+            QCOMPARE(line.cell(k, "result"), QString("PASS"));
+        }
+        QVERIFY(line.dialog->findChild<QWidget*>("btnStart")->isEnabled());
+    }
+
+    void recordIsContinued() {
+        Line line;
+        line.queue << Line::fresh() << Line::fresh();
+        line.find<QSpinBox>("spinCount")->setValue(1);
+        line.chooseRecord(line.recordPath());
+        QVERIFY(line.runToTheEnd());
+        QCOMPARE(line.text("labelContinuation"), QString());
+        QVERIFY(line.runToTheEnd());
+        QCOMPARE(line.text("labelContinuation"),
+                 QString("The record holds drivers up to 1 (address 1): the next is driver 2 at address 4."));
+        QCOMPARE(line.text("labelDetail"), QString("PASS  driver 2, address 4"));
+        QCOMPARE(line.rows().size(), 3);
+    }
+
+    void failureShowsTheParameterOrStep_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("failedStep");
+        QTest::newRow("keeps another value")
+            << "ignores level"
+            << "FAIL  driver 1, address 1: level CH01 written 200, read back 255"
+            << "level CH01";
+        QTest::newRow("pulled mid-write") << "silent from current"
+                                          << "FAIL  driver 1, address 1: no answer at current CH01"
+                                          << "no answer at current CH01";
+    }
+    void failureShowsTheParameterOrStep() {
+        QFETCH(QString, fault);
+        QFETCH(QString, detail);
+        QFETCH(QString, failedStep);
+        Line line;
+        SimDriver d = Line::fresh();
+        if (fault == "ignores level") d.ignoresWrites << ParamPowerOnLevel;
+        line.queue << d;
+        if (fault == "silent from current")
+            line.rig.tool.injectFault(SimFault::Silent, -1, [](const QByteArray& f) {
+                return f.size() == 8 && quint8(f.at(3)) == ParamOutputCurrent;
+            });
+        line.rig.set({"spinDefaultlevel=200"});
+        line.find<QSpinBox>("spinCount")->setValue(1);
+        line.chooseRecord(line.recordPath());
+        QVERIFY(line.runToTheEnd());
+        QCOMPARE(line.text("labelResult"), QString("FAIL"));
+        QCOMPARE(line.text("labelDetail"), detail);
+        QCOMPARE(line.text("labelFailed"), QString("Failed: 1"));
+        QCOMPARE(line.text("labelPassed"), QString("Passed: 0"));
+        QCOMPARE(line.cell(1, "result"), QString("FAIL"));
+        QCOMPARE(line.cell(1, "failed step"), failedStep);
+    }
+
+    void refusedBeforeStarting_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no record file") << "" << 1 << 0 << "Choose the record file first.";
+        QTest::newRow("record folder missing") << "missing/record.csv" << 1 << 0 << "The record file";
+        QTest::newRow("addresses past 512")
+            << "record.csv" << 500 << 6 << "Driver 6 would use addresses from 515, past 512.";
+    }
+    void refusedBeforeStarting() {
+        QFETCH(QString, record);
+        QFETCH(int, start);
+        QFETCH(int, count);
+        QFETCH(QString, refusal);
+        Line line;
+        line.queue << Line::fresh();
+        line.find<QSpinBox>("spinAddressStart")->setValue(start);
+        line.find<QSpinBox>("spinCount")->setValue(count);
+        if (!record.isEmpty()) line.chooseRecord(line.dir.filePath(record));
+        line.rig.tool.clearRecords();
+        line.click("btnStart");
+
+        QVERIFY(!line.dialog->running());
+        const QString shown = line.text("labelStatus");
+        QVERIFY2(shown.startsWith(refusal), qPrintable(shown));
+        QCOMPARE(line.prompts.asked.last().kind, QString("information"));
+        QCOMPARE(line.prompts.asked.last().text, shown);
+        QVERIFY(line.dialog->findChild<QWidget*>("btnStart")->isEnabled());
+        // Nothing was sent, and nothing is sent later.
+        QTest::qWait(nothingSentWaitMs());
+        QCOMPARE(line.rig.tool.hostFrames(), QList<QByteArray>());
+    }
+
+    void stoppedDuringTheWrite_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Stop") << "stop"
+                              << "The run is over.";
+        QTest::newRow("tool lost") << "tool lost"
+                                   << "The tool was disconnected.";
+        QTest::newRow("closing") << "close"
+                                 << "The run is over.";
+    }
+    void stoppedDuringTheWrite() {
+        QFETCH(QString, how);
+        QFETCH(QString, status);
+        Line line;
+        line.queue << Line::fresh() << Line::fresh();
+        line.chooseRecord(line.recordPath());
+        bool openAfterClose = false;
+        line.onText = [&](const QString& text) {
+            if (text != QLatin1String("Writing and reading back...")) return;
+            if (how == "stop") line.click("btnStop");
+            if (how == "tool lost") emit line.rig.port->SigConnectedState(false);
+            if (how == "close") {
+                line.dialog->close();
+                // The run is still on the stack: the dialog closes only when it has returned.
+                openAfterClose = line.dialog->isVisible();
+            }
+        };
+        QVERIFY(line.runToTheEnd());
+        QVERIFY(line.dialog); // never destroyed under its run
+        QCOMPARE(line.text("labelStatus"), status);
+        QCOMPARE(line.dialog->isVisible(), how != "close");
+        QCOMPARE(openAfterClose, how == "close");
+        // The driver in flight was stopped after an exchange and recorded as such; no next one.
+        QCOMPARE(line.rows().size(), 2);
+        QCOMPARE(line.cell(1, "result"), QString("FAIL"));
+        QVERIFY2(line.cell(1, "failed step").startsWith("stopped at "),
+                 qPrintable(line.cell(1, "failed step")));
+        QCOMPARE(line.queue.size(), 1);
+    }
+
+    void offeredOnlyInAddressedMode_data() {
+        QTest::addColumn<SimModel>("model");
+        QTest::addColumn<int>("commway");
+        QTest::addColumn<bool>("visible");
+        for (SimModel m : {SimModel::TX3, SimModel::TX2, SimModel::TX1}) {
+            QTest::addRow("%s addressed", modelName(m)) << m << 0 << true;
+            QTest::addRow("%s broadcast", modelName(m)) << m << 1 << false;
+        }
+    }
+    void offeredOnlyInAddressedMode() {
+        QFETCH(SimModel, model);
+        QFETCH(int, commway);
+        QFETCH(bool, visible);
+        Rig rig(model);
+        rig.open(true, commway);
+        auto* action = rig.window()->findChild<QAction*>(QStringLiteral("actionProduction"));
+        QVERIFY(action);
+        QCOMPARE(action->isVisible(), visible);
+        QCOMPARE(action->text(), QString("Production"));
+        // On the tool bar with Save and Load.
+        auto* bar = rig.window()->findChild<QToolBar*>();
+        QVERIFY(bar->actions().contains(action));
+        QVERIFY(bar->actions().contains(rig.window()->findChild<QAction*>(QStringLiteral("actionLoad"))));
+    }
+};
+
+QTEST_MAIN(TestProductionDialog)
+#include "tst_productiondialog.moc"
