@@ -9,10 +9,10 @@
 #include "readstep.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <QSet>
 #include <QVector>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 
 class AddonFunctionsWin;

@@ -15,8 +15,7 @@ public:
                                      QMessageBox::Cancel) == QMessageBox::Yes;
     }
     bool question(QWidget* parent, const QString& title, const QString& text) override {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override {
         return QFileDialog::getExistingDirectory(parent, caption, dir);
@@ -38,10 +37,6 @@ Prompts* installed = nullptr;
 
 } // namespace
 
-Prompts& Prompts::current() {
-    return installed ? *installed : dialogs;
-}
+Prompts& Prompts::current() { return installed ? *installed : dialogs; }
 
-void Prompts::install(Prompts* prompts) {
-    installed = prompts;
-}
+void Prompts::install(Prompts* prompts) { installed = prompts; }

@@ -23,7 +23,8 @@ QStringList ScriptedPrompts::texts() const {
 
 QVariant ScriptedPrompts::next(const Asked& a) {
     asked << a;
-    if (onAsk) onAsk(a);
+    if (onAsk)
+        onAsk(a);
     return answers.isEmpty() ? QVariant() : answers.takeFirst();
 }
 
@@ -43,8 +44,7 @@ QString ScriptedPrompts::existingDirectory(QWidget*, const QString& caption, con
     return next({QStringLiteral("directory"), caption, dir}).toString();
 }
 
-QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&,
-                                      const QString& filter) {
+QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) {
     return next({QStringLiteral("file"), caption, filter}).toString();
 }
 
