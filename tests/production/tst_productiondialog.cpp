@@ -3,6 +3,7 @@
 // it asks; the record file, the wire and the dialog's texts show what happened.
 #include "csv.h"
 #include "driverrig.h"
+#include "hexwriter.h"
 #include "productiondialog.h"
 
 #include <QAction>
@@ -261,6 +262,56 @@ private slots:
         QVERIFY2(line.cell(1, "failed step").startsWith("stopped at "),
                  qPrintable(line.cell(1, "failed step")));
         QCOMPARE(line.queue.size(), 1);
+    }
+
+    void firmwareFile_data() {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<int>("driverVersion");
+        QTest::addColumn<QString>("shown"); // the firmware label, or the refusal
+        QTest::addColumn<bool>("updated");
+        const QByteArray image = hexwriter::pattern(1024);
+        const QByteArray release =
+            hexwriter::dataRecords(0x08004000, image) +
+            hexwriter::dataRecords(0x0800F800, hexwriter::programInfo(1024, 7, 4, 0, 0, 0)) +
+            hexwriter::endOfFile();
+        QTest::newRow("driver already on the version") << release << 4 << "(version 4)" << false;
+        QTest::newRow("driver on an older version") << release << 2 << "(version 4)" << true;
+        QTest::newRow("not a HEX file")
+            << QByteArray("firmware\n") << 3 << "fw.hex is not an Intel HEX file." << false;
+        QTest::newRow("no application image")
+            << hexwriter::dataRecords(0x0800F800, hexwriter::programInfo(1024, 7, 4, 0, 0, 0)) +
+                   hexwriter::endOfFile()
+            << 3 << "fw.hex holds no application image." << false;
+    }
+    void firmwareFile() {
+        QFETCH(QByteArray, hex);
+        QFETCH(int, driverVersion);
+        QFETCH(QString, shown);
+        QFETCH(bool, updated);
+        Line line;
+        QFile file(line.dir.filePath("fw.hex"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(hex) == hex.size());
+        file.close();
+        line.prompts.answers << file.fileName();
+        line.click("btnChooseFirmware");
+        const bool loaded = shown.startsWith('(');
+        if (loaded) {
+            QVERIFY(line.text("labelFirmware").endsWith(shown));
+        } else {
+            QCOMPARE(line.text("labelFirmware"), QString("None"));
+            QCOMPARE(line.prompts.asked.last().text, shown);
+        }
+        SimDriver d = Line::fresh();
+        d.firmwareVersion = quint8(driverVersion);
+        line.queue << d;
+        line.find<QSpinBox>("spinCount")->setValue(1);
+        line.chooseRecord(line.recordPath());
+        QVERIFY(line.runToTheEnd());
+        QCOMPARE(line.rig.tool.hostFrames().contains(CMDEnterBLApp()), updated);
+        QCOMPARE(line.rig.tool.hostFrames().count(CMDEraseFlash()), updated ? 1 : 0);
+        QCOMPARE(line.cell(1, "firmware before"), QString::number(driverVersion));
+        QCOMPARE(line.cell(1, "firmware after"), QString::number(updated ? 4 : driverVersion));
+        QCOMPARE(line.cell(1, "result"), QString("PASS"));
     }
 
     void offeredOnlyInAddressedMode_data() {
