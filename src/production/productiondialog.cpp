@@ -305,10 +305,10 @@ void ProductionDialog::start() {
         return;
     }
     connect(run.get(), &ProductionRun::prompt, labelPrompt, &QLabel::setText);
-    connect(run.get(), &ProductionRun::step, labelStep, &QLabel::setText);
+    connect(run.get(), &ProductionRun::step, this, &ProductionDialog::showStep);
     connect(run.get(), &ProductionRun::refused, this, [this](const QString& text) {
-        labelResult->setText(QString());
-        labelResult->setProperty("result", QString());
+        labelResult->setText(QStringLiteral("REFUSED"));
+        labelResult->setProperty("result", QStringLiteral("fail"));
         repolish(labelResult);
         labelDetail->setText(text);
         labelStep->clear();
@@ -365,6 +365,16 @@ void ProductionDialog::showStatus(const QString& text, bool alarm) {
     labelStatus->setStyleSheet(alarm ? QStringLiteral("color: rgb(210, 0, 0); font-weight: bold;")
                                      : QString());
     labelStatus->setText(text);
+}
+
+void ProductionDialog::showStep(const QString& text) {
+    // The driver on the line now, until its own result replaces the last one.
+    labelResult->setText(QStringLiteral("Driver %1").arg(run->nextNumber()));
+    labelResult->setProperty("result", QString());
+    repolish(labelResult);
+    const std::optional<int> address = run->nextAddress();
+    labelDetail->setText(address ? QStringLiteral("Address %1").arg(*address) : QString());
+    labelStep->setText(text);
 }
 
 void ProductionDialog::showDriver(const DriverRecord& record, const QString& failedValue) {

@@ -53,6 +53,7 @@ private:
     std::optional<QVector<ParameterValue>> settings(QString* refusal) const;
     void refuse(const QString& text);
     void showStatus(const QString& text, bool alarm = false);
+    void showStep(const QString& text);
     void showDriver(const DriverRecord& record, const QString& failedValue);
     void showCounters();
     void setRunning(bool on);

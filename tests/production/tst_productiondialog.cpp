@@ -37,9 +37,9 @@ struct Line {
         watcher.start();
     }
 
-    static SimDriver fresh() {
+    static SimDriver fresh(SimModel model = SimModel::TX3) {
         SimTool factory;
-        factory.setDrivers(SimModel::TX3, 1);
+        factory.setDrivers(model, 1);
         return factory.driver();
     }
 
@@ -118,7 +118,16 @@ private slots:
         QCOMPARE(line.find<QSpinBox>("spinAddressStep")->value(), 3); // the model's channels
         line.find<QSpinBox>("spinCount")->setValue(5);
         line.chooseRecord(line.recordPath());
+        // While a driver is written, the dialog shows which one and its address.
+        QStringList whileWriting;
+        line.onText = [&](const QString& text) {
+            if (text == QLatin1String("Writing and reading back..."))
+                whileWriting << line.text("labelResult") + " | " + line.text("labelDetail");
+        };
         QVERIFY(line.runToTheEnd());
+        QCOMPARE(whileWriting,
+                 (QStringList{"Driver 1 | Address 1", "Driver 2 | Address 4", "Driver 3 | Address 7",
+                              "Driver 4 | Address 10", "Driver 5 | Address 13"}));
 
         QCOMPARE(line.text("labelResult"), QString("PASS"));
         QCOMPARE(line.text("labelDetail"), QString("PASS  driver 5, address 13"));
@@ -152,6 +161,24 @@ private slots:
                  QString("The record holds drivers up to 1 (address 1): the next is driver 2 at address 4."));
         QCOMPARE(line.text("labelDetail"), QString("PASS  driver 2, address 4"));
         QCOMPARE(line.rows().size(), 3);
+    }
+
+    void driverOfAnotherModelIsRefused() {
+        Line line;
+        line.queue << Line::fresh(SimModel::TX2) << Line::fresh();
+        line.find<QSpinBox>("spinCount")->setValue(1);
+        line.chooseRecord(line.recordPath());
+        QStringList shownAtDisconnect;
+        line.onText = [&](const QString& text) {
+            if (text == QLatin1String("Disconnect the driver."))
+                shownAtDisconnect << line.text("labelResult") + " | " + line.text("labelDetail");
+        };
+        QVERIFY(line.runToTheEnd());
+        QCOMPARE(shownAtDisconnect,
+                 (QStringList{"REFUSED | This is DRELVO-TX2, not a DRELVO-TX3: nothing was written.",
+                              "PASS | PASS  driver 1, address 1"}));
+        QCOMPARE(line.writesOf(ParamDmxAddress), QList<QByteArray>{CMDWriteAddr(0, 1)});
+        QCOMPARE(line.rows().size(), 2);
     }
 
     void failureShowsTheParameterOrStep_data() {
