@@ -28,7 +28,7 @@ const char* const ResultStyle = R"(
 QLabel#labelResult { border: 1px solid #32414B; border-radius: 4px; color: white; }
 QLabel#labelResult[result="pass"] { background-color: rgb(0, 160, 0); }
 QLabel#labelResult[result="fail"] { background-color: rgb(210, 0, 0); }
-QLabel#labelResult[result=""] { background-color: rgb(228, 230, 229); }
+QLabel#labelResult[result="none"] { background-color: rgb(228, 230, 229); color: rgb(50, 50, 50); }
 )";
 
 QLabel* label(const char* name, const QFont& font = QFont(QStringLiteral("Arial"), 10)) {
@@ -195,7 +195,7 @@ QWidget* ProductionDialog::buildRun() {
     labelResult = label("labelResult", QFont(QStringLiteral("Arial"), 48, QFont::Bold));
     labelResult->setAlignment(Qt::AlignCenter);
     labelResult->setMinimumHeight(110);
-    labelResult->setProperty("result", QString());
+    labelResult->setProperty("result", QStringLiteral("none"));
     labelDetail = label("labelDetail", QFont(QStringLiteral("Arial"), 12));
     labelStep = label("labelStep");
     labelContinuation = label("labelContinuation");
@@ -203,6 +203,10 @@ QWidget* ProductionDialog::buildRun() {
     labelFailed = label("labelFailed", QFont(QStringLiteral("Arial"), 12));
     labelPerHour = label("labelPerHour", QFont(QStringLiteral("Arial"), 12));
     auto* counters = new QHBoxLayout;
+    for (QLabel* l : {labelPassed, labelFailed, labelPerHour})
+        l->setWordWrap(false);
+    // An empty prompt (a driver in hand) keeps its line, so that nothing below it moves.
+    labelPrompt->setMinimumHeight(labelPrompt->fontMetrics().height());
     counters->addWidget(labelPassed);
     counters->addWidget(labelFailed);
     counters->addWidget(labelPerHour);
@@ -221,7 +225,8 @@ void ProductionDialog::chooseProfile() {
         this, QStringLiteral("Choose profile"), QDir::currentPath(), QStringLiteral("Setting files(*.ini)"));
     if (path.isEmpty()) return;
     profilePath = path;
-    labelProfile->setText(QDir::toNativeSeparators(path));
+    labelProfile->setText(QFileInfo(path).fileName());
+    labelProfile->setToolTip(QDir::toNativeSeparators(path));
     radioProfile->setChecked(true);
 }
 
@@ -237,7 +242,8 @@ void ProductionDialog::chooseFirmware() {
         return;
     }
     labelFirmware->setText(
-        QStringLiteral("%1 (version %2)").arg(QDir::toNativeSeparators(path)).arg(firmware->version));
+        QStringLiteral("%1 (version %2)").arg(QFileInfo(path).fileName()).arg(firmware->version));
+    labelFirmware->setToolTip(QDir::toNativeSeparators(path));
 }
 
 void ProductionDialog::chooseRecord() {
@@ -246,7 +252,9 @@ void ProductionDialog::chooseRecord() {
         Prompts::Existing::Offer); // an existing record is continued, not replaced
     if (path.isEmpty()) return;
     recordPath = path;
-    labelRecord->setText(QDir::toNativeSeparators(path));
+    // The name fits the set-up; the whole path is one hover away.
+    labelRecord->setText(QFileInfo(path).fileName());
+    labelRecord->setToolTip(QDir::toNativeSeparators(path));
 }
 
 std::optional<QVector<ParameterValue>> ProductionDialog::settings(QString* refusal) const {
@@ -369,8 +377,9 @@ void ProductionDialog::showStatus(const QString& text, bool alarm) {
 
 void ProductionDialog::showStep(const QString& text) {
     // The driver on the line now, until its own result replaces the last one.
+    labelPrompt->clear();
     labelResult->setText(QStringLiteral("Driver %1").arg(run->nextNumber()));
-    labelResult->setProperty("result", QString());
+    labelResult->setProperty("result", QStringLiteral("none"));
     repolish(labelResult);
     const std::optional<int> address = run->nextAddress();
     labelDetail->setText(address ? QStringLiteral("Address %1").arg(*address) : QString());
