@@ -1,10 +1,10 @@
 // The production dialog opened from a model window on the simulated tool. A person at the line
 // is played by a watcher that reads the dialog's prompt and connects or takes away a driver as
 // it asks; the record file, the wire and the dialog's texts show what happened.
-#include "csv.h"
 #include "driverrig.h"
 #include "hexwriter.h"
 #include "productiondialog.h"
+#include "productionline.h"
 
 #include <QAction>
 #include <QPointer>
@@ -37,11 +37,7 @@ struct Line {
         watcher.start();
     }
 
-    static SimDriver fresh(SimModel model = SimModel::TX3) {
-        SimTool factory;
-        factory.setDrivers(model, 1);
-        return factory.driver();
-    }
+    static SimDriver fresh(SimModel model = SimModel::TX3) { return productionline::fresh(model); }
 
     template <class T = QWidget> T* find(const char* name) const {
         T* w = dialog->findChild<T*>(QLatin1String(name));
@@ -78,23 +74,13 @@ struct Line {
         }
     }
 
-    QVector<QStringList> rows() const {
-        QFile f(recordPath());
-        return f.open(QIODevice::ReadOnly) ? csv::parse(f.readAll()) : QVector<QStringList>();
-    }
+    QVector<QStringList> rows() const { return productionline::rows(recordPath()); }
     QString cell(int row, const QString& column) const {
         const QVector<QStringList> r = rows();
         return r.value(row).value(r.value(0).indexOf(column));
     }
 
-    QList<QByteArray> writesOf(quint8 param) const {
-        QList<QByteArray> out;
-        for (const QByteArray& f : rig.tool.hostFrames())
-            if (f.size() > 4 && quint8(f.at(2)) == CmdParameter && quint8(f.at(3)) == param &&
-                quint8(f.at(4)) < ReadAccess)
-                out << f;
-        return out;
-    }
+    QList<QByteArray> writesOf(quint8 param) const { return productionline::writesOf(rig.tool, param); }
 
     // Starts and waits until the run is over (the drivers are connected meanwhile).
     bool runToTheEnd() {
@@ -199,12 +185,8 @@ private slots:
         QFETCH(QString, failedStep);
         Line line;
         SimDriver d = Line::fresh();
-        if (fault == "ignores level") d.ignoresWrites << ParamPowerOnLevel;
+        productionline::arm(fault, d, line.rig.tool);
         line.queue << d;
-        if (fault == "silent from current")
-            line.rig.tool.injectFault(SimFault::Silent, -1, [](const QByteArray& f) {
-                return f.size() == 8 && quint8(f.at(3)) == ParamOutputCurrent;
-            });
         line.rig.set({"spinDefaultlevel=200"});
         line.find<QSpinBox>("spinCount")->setValue(1);
         line.chooseRecord(line.recordPath());
