@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QList>
 #include <QStringList>
+#include <QTest>
 #include <QVector>
 
 namespace productionline {
@@ -29,6 +30,20 @@ inline void arm(const QString& fault, SimDriver& d, SimTool& tool) {
         tool.injectFault(SimFault::Silent, -1, [](const QByteArray& f) {
             return f.size() == 8 && quint8(f.at(3)) == frames::ParamOutputCurrent;
         });
+}
+
+// The drivers that fail, as test rows: the fault (see arm()), the one-line summary of the driver
+// and the failed step its record row gives.
+inline void failureRows() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("failedStep");
+    QTest::newRow("keeps another value") << "ignores level"
+                                         << "FAIL  driver 1, address 1: level CH01 written 200, read back 255"
+                                         << "level CH01";
+    QTest::newRow("pulled mid-write") << "silent from current"
+                                      << "FAIL  driver 1, address 1: no answer at current CH01"
+                                      << "no answer at current CH01";
 }
 
 // The rows of the record file, its header first.

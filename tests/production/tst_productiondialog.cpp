@@ -167,21 +167,10 @@ private slots:
         QCOMPARE(line.rows().size(), 2);
     }
 
-    void failureShowsTheParameterOrStep_data() {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("detail");
-        QTest::addColumn<QString>("failedStep");
-        QTest::newRow("keeps another value")
-            << "ignores level"
-            << "FAIL  driver 1, address 1: level CH01 written 200, read back 255"
-            << "level CH01";
-        QTest::newRow("pulled mid-write") << "silent from current"
-                                          << "FAIL  driver 1, address 1: no answer at current CH01"
-                                          << "no answer at current CH01";
-    }
+    void failureShowsTheParameterOrStep_data() { productionline::failureRows(); }
     void failureShowsTheParameterOrStep() {
         QFETCH(QString, fault);
-        QFETCH(QString, detail);
+        QFETCH(QString, summary);
         QFETCH(QString, failedStep);
         Line line;
         SimDriver d = Line::fresh();
@@ -192,7 +181,7 @@ private slots:
         line.chooseRecord(line.recordPath());
         QVERIFY(line.runToTheEnd());
         QCOMPARE(line.text("labelResult"), QString("FAIL"));
-        QCOMPARE(line.text("labelDetail"), detail);
+        QCOMPARE(line.text("labelDetail"), summary);
         QCOMPARE(line.text("labelFailed"), QString("Failed: 1"));
         QCOMPARE(line.text("labelPassed"), QString("Passed: 0"));
         QCOMPARE(line.cell(1, "result"), QString("FAIL"));

@@ -155,18 +155,7 @@ private slots:
         QCOMPARE(line.rows().size(), 2);
     }
 
-    void failuresAreRecordedWithTheirStep_data() {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("summary");
-        QTest::addColumn<QString>("failedStep");
-        QTest::newRow("keeps another value")
-            << "ignores level"
-            << "FAIL  driver 1, address 1: level CH01 written 200, read back 255"
-            << "level CH01";
-        QTest::newRow("pulled mid-write") << "silent from current"
-                                          << "FAIL  driver 1, address 1: no answer at current CH01"
-                                          << "no answer at current CH01";
-    }
+    void failuresAreRecordedWithTheirStep_data() { productionline::failureRows(); }
     void failuresAreRecordedWithTheirStep() {
         QFETCH(QString, fault);
         QFETCH(QString, summary);
