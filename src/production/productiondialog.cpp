@@ -358,10 +358,22 @@ void ProductionDialog::closeEvent(QCloseEvent* event) {
         QDialog::closeEvent(event);
         return;
     }
-    // Closes once the run has returned (runToTheEnd).
+    closeAfterTheRun();
+    event->ignore();
+}
+
+void ProductionDialog::reject() {
+    // Esc would hide the dialog with its run still going.
+    if (run)
+        closeAfterTheRun();
+    else
+        QDialog::reject();
+}
+
+void ProductionDialog::closeAfterTheRun() {
+    // runToTheEnd() closes the dialog once run() has returned.
     closeWhenStopped = true;
     stop();
-    event->ignore();
 }
 
 void ProductionDialog::refuse(const QString& text) {

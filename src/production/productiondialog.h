@@ -38,6 +38,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
     QWidget* buildSetup();
@@ -48,6 +49,7 @@ private:
     void start();
     void runToTheEnd();
     void stop();
+    void closeAfterTheRun();
     // What the set-up gives, or nothing with `refusal` set.
     std::optional<ProductionSetup> setup(QString* refusal) const;
     std::optional<QVector<ParameterValue>> settings(QString* refusal) const;

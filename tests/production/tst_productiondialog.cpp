@@ -231,6 +231,8 @@ private slots:
                                    << "The tool was disconnected.";
         QTest::newRow("closing") << "close"
                                  << "The run is over.";
+        QTest::newRow("Esc") << "Esc"
+                             << "The run is over.";
     }
     void stoppedDuringTheWrite() {
         QFETCH(QString, how);
@@ -243,8 +245,11 @@ private slots:
             if (text != QLatin1String("Writing and reading back...")) return;
             if (how == "stop") line.click("btnStop");
             if (how == "tool lost") emit line.rig.port->SigConnectedState(false);
-            if (how == "close") {
-                line.dialog->close();
+            if (how == "close" || how == "Esc") {
+                if (how == "close")
+                    line.dialog->close();
+                else
+                    QTest::keyClick(line.dialog, Qt::Key_Escape);
                 // The run is still on the stack: the dialog closes only when it has returned.
                 openAfterClose = line.dialog->isVisible();
             }
@@ -252,8 +257,9 @@ private slots:
         QVERIFY(line.runToTheEnd());
         QVERIFY(line.dialog); // never destroyed under its run
         QCOMPARE(line.text("labelStatus"), status);
-        QCOMPARE(line.dialog->isVisible(), how != "close");
-        QCOMPARE(openAfterClose, how == "close");
+        const bool closing = how == "close" || how == "Esc";
+        QCOMPARE(line.dialog->isVisible(), !closing);
+        QCOMPARE(openAfterClose, closing);
         // The driver in flight was stopped after an exchange and recorded as such; no next one.
         QCOMPARE(line.rows().size(), 2);
         QCOMPARE(line.cell(1, "result"), QString("FAIL"));
