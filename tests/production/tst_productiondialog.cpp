@@ -5,9 +5,11 @@
 #include "hexwriter.h"
 #include "productiondialog.h"
 #include "productionline.h"
+#include "profile.h"
 
 #include <QAction>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -165,6 +167,44 @@ private slots:
                               "PASS | PASS  driver 1, address 1"}));
         QCOMPARE(line.writesOf(ParamDmxAddress), QList<QByteArray>{CMDWriteAddr(0, 1)});
         QCOMPARE(line.rows().size(), 2);
+    }
+
+    void settingsFromAProfileFile_data() {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("profile saved by the window") << true;
+        QTest::newRow("profile that cannot be read") << false;
+    }
+    void settingsFromAProfileFile() {
+        QFETCH(bool, saved);
+        Line line;
+        line.queue << Line::fresh();
+        line.rig.set({"spinDefaultlevel=150"});
+        const QString folder = line.dir.filePath(saved ? "profiles" : "nowhere");
+        if (saved) {
+            QVERIFY(QDir().mkpath(folder));
+            line.prompts.answers << folder;
+            line.rig.window()->findChild<QAction*>(QStringLiteral("actionSaveprofile"))->trigger();
+        }
+        // The window now shows another level: the file's is the one every driver gets.
+        line.rig.set({"spinDefaultlevel=99"});
+        line.prompts.answers << QDir(folder).filePath(profileFileName(DriverModel::TX3));
+        line.click("btnChooseProfile");
+        QVERIFY(line.find<QRadioButton>("radioProfile")->isChecked());
+        line.find<QSpinBox>("spinCount")->setValue(1);
+        line.chooseRecord(line.recordPath());
+        if (!saved) {
+            line.rig.tool.clearRecords();
+            line.click("btnStart");
+            QVERIFY(!line.dialog->running());
+            QVERIFY2(line.text("labelStatus").startsWith("Could not read profile "),
+                     qPrintable(line.text("labelStatus")));
+            QCOMPARE(line.rig.tool.hostFrames(), QList<QByteArray>());
+            return;
+        }
+        QVERIFY(line.runToTheEnd());
+        QCOMPARE(line.cell(1, "level CH01 written"), QString("150"));
+        QCOMPARE(line.cell(1, "level CH01 read"), QString("150"));
+        QCOMPARE(line.cell(1, "result"), QString("PASS"));
     }
 
     void failureShowsTheParameterOrStep_data() { productionline::failureRows(); }
