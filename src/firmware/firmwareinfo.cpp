@@ -33,10 +33,6 @@ StoredImageInfo storedImageInfo(const QByteArray& programInfo, FlashKind kind) {
     return {le32(programInfo, f.size), le32(programInfo, f.word), quint8(byteAt(programInfo, f.version))};
 }
 
-int applicationVersion(const QByteArray& programInfo) {
-    return byteAt(programInfo, fieldsOf(FlashKind::Application).version);
-}
-
 QVector<DownloadExchange> firmwareInformation(const QByteArray& programInfo, FlashKind kind,
                                               bool withBootFlag) {
     const StoredImageInfo stored = storedImageInfo(programInfo, kind);

@@ -38,10 +38,6 @@ inline quint32 storedImageSize(const QByteArray& programInfo, FlashKind kind) {
     return storedImageInfo(programInfo, kind).size;
 }
 
-// The version the application image of a file brings a driver to, as the program information
-// block records it (and as the download's last record writes it).
-int applicationVersion(const QByteArray& programInfo);
-
 // The firmware information written after the image of `kind` has gone out, in order: the boot
 // flag (only when `withBootFlag`: the single- and two-channel drivers), the image size
 // (record 5), the information word (record 21) and the version byte, all taken from the

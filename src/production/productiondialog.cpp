@@ -1,7 +1,5 @@
 #include "productiondialog.h"
 
-#include "firmwareinfo.h"
-#include "hexparser.h"
 #include "profile.h"
 #include "prompts.h"
 #include "serialport.h"
@@ -52,27 +50,6 @@ void repolish(QWidget* w) {
     w->style()->polish(w);
 }
 
-// The application image of a HEX file and the version it brings a driver to.
-std::optional<ProductionSetup::Firmware> loadFirmware(const QString& path, const HexLayout& layout,
-                                                      QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error =
-            QStringLiteral("Could not read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return std::nullopt;
-    }
-    const std::optional<HexImages> images = parseHexImages(file.readAll(), layout);
-    if (!images) {
-        *error = QStringLiteral("%1 is not an Intel HEX file.").arg(QFileInfo(path).fileName());
-        return std::nullopt;
-    }
-    // A region into which nothing fell comes back at its full buffer length.
-    if (images->app.size() == layout.appBufferSize) {
-        *error = QStringLiteral("%1 holds no application image.").arg(QFileInfo(path).fileName());
-        return std::nullopt;
-    }
-    return ProductionSetup::Firmware{images->app, images->info, applicationVersion(images->info)};
-}
 } // namespace
 
 ProductionDialog::ProductionDialog(SerialPort& link, DriverModel model, WindowValues windowValues,
@@ -235,7 +212,7 @@ void ProductionDialog::chooseFirmware() {
         this, QStringLiteral("Choose firmware"), QDir::currentPath(), QStringLiteral("HEX files(*.hex)"));
     if (path.isEmpty()) return;
     QString error;
-    firmware = loadFirmware(path, modelInfo(model).hexLayout, &error);
+    firmware = ProductionSetup::loadFirmware(path, model, &error);
     if (!firmware) {
         labelFirmware->setText(QStringLiteral("None"));
         refuse(error);
