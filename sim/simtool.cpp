@@ -619,8 +619,11 @@ std::optional<QByteArray> SimTool::respondBootloader(const QByteArray& f, int& d
         return ok;
     }
     case CmdBlExit:
-        for (SimDriver* d : loaders)
+        for (SimDriver* d : loaders) {
             d->bootloader = false;
+            // The application that was sent reports the version it was given.
+            if (d->version >= 0) d->firmwareVersion = quint8(d->version);
+        }
         return ok;
     case CmdBlInfoRecord:
         for (SimDriver* d : loaders) {

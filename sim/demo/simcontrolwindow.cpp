@@ -23,6 +23,7 @@ SimControlWindow::SimControlWindow(SimTool& tool, QWidget* parent)
     controls->addWidget(buildToolGroup());
     controls->addWidget(buildDriversGroup());
     controls->addWidget(buildFaultsGroup());
+    controls->addWidget(buildProductionGroup());
     controls->addStretch();
     top->addLayout(controls);
     top->addWidget(buildWireGroup(), 1);

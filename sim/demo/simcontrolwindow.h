@@ -31,6 +31,11 @@ private:
     QWidget* buildDriversGroup();
     QWidget* buildFaultsGroup();
     QWidget* buildWireGroup();
+    // The production line (simcontrolwindow_production.cpp).
+    enum class NextDriver { Fresh, StopsAnswering, KeepsLevel };
+    QWidget* buildProductionGroup();
+    void connectDriver(NextDriver kind);
+    void showDriverCount(int drivers);
     void applyDrivers();
     void armFault(int times);
     // Runs in the user-interface thread: a fault can pull the tool out on its own.
@@ -46,4 +51,6 @@ private:
     QSpinBox* faultDelay = nullptr;
     QSpinBox* firstPiece = nullptr;
     WireLog wire; // what the tool received and answered, filled from the thread that talked to it
+    QCheckBox* olderFirmware = nullptr;
+    bool productionFault = false; // a fault of the production line's is armed
 };

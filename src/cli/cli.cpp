@@ -469,15 +469,9 @@ int Run::main(const QStringList& args, std::function<void()>& stopCurrent, const
         setup.recordPath = sub.value(recordOpt);
         setup.verify = !sub.isSet(noVerifyOpt);
         if (sub.isSet(firmwareOpt)) {
-            QFile file(sub.value(firmwareOpt));
-            if (!file.open(QIODevice::ReadOnly))
-                return usage(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
-            const std::optional<HexImages> images =
-                parseHexImages(file.readAll(), modelInfo(*known).hexLayout);
-            if (!images || images->appWritten.isEmpty())
-                return usage(QStringLiteral("%1 holds no application image").arg(file.fileName()));
-            setup.firmware = ProductionSetup::Firmware{
-                images->app, images->info, storedImageInfo(images->info, FlashKind::Application).version};
+            QString error;
+            setup.firmware = ProductionSetup::loadFirmware(sub.value(firmwareOpt), *known, &error);
+            if (!setup.firmware) return usage(error);
         }
         action = [this, setup, &stopCurrent, &stopRequested] {
             return produce(setup, stopCurrent, stopRequested);

@@ -68,7 +68,8 @@ void WireLogWindow::save() {
         QStringLiteral("drelvo-wire-log-%1.txt")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
     const QString path = Prompts::current().saveFileName(this, QStringLiteral("Save the wire log"), suggested,
-                                                         QStringLiteral("Text files (*.txt)"));
+                                                         QStringLiteral("Text files (*.txt)"),
+                                                         Prompts::Existing::AskToReplace);
     if (path.isEmpty()) return;
     QSaveFile file(path);
     QString text = header() + QLatin1Char('\n') + logView->toPlainText();

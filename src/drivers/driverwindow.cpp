@@ -4,6 +4,7 @@
 #include "addonfunctionswin.h"
 #include "blwin.h"
 #include "frames.h"
+#include "productiondialog.h"
 #include "resources.h"
 #include "serialport.h"
 #include "style.h"
@@ -84,6 +85,7 @@ void DriverWindow::SignalAndSlot() {
     connect(w.btnOTPRead, &QPushButton::released, this, &DriverWindow::slot_ReadOTP);
     connect(w.actionSaveprofile, &QAction::triggered, this, &DriverWindow::slot_actionsavedConfig);
     connect(w.actionLoad, &QAction::triggered, this, &DriverWindow::slot_actionloadconfig);
+    addProductionAction();
     // The slider and the spin box show one level; each follows the other only when they differ,
     // so the two never echo each other.
     connect(w.horizontalSliderLevel, &QSlider::valueChanged, this, [this](int v) {
@@ -269,6 +271,25 @@ void DriverWindow::slot_AddonFunction() {
     WinAddon.reset(); // a new dialog each time, from the form's defaults
     WinAddon = std::make_unique<AddonFunctionsWin>(CurrentSerial, codes.addon, CommState, this);
     WinAddon->exec();
+}
+
+void DriverWindow::addProductionAction() {
+    auto* action = new QAction(QStringLiteral("Production"), this);
+    action->setObjectName(QStringLiteral("actionProduction"));
+    // A broadcast reaches every driver at once and is never read back: there is no one driver
+    // to program and judge.
+    action->setVisible(CommState == 0);
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        if (bar->actions().contains(w.actionLoad)) bar->addAction(action);
+    connect(action, &QAction::triggered, this, &DriverWindow::slot_Production);
+}
+
+void DriverWindow::slot_Production() {
+    // The dialog is modal to this window, so a running one is never replaced under its run.
+    if (WinProduction && WinProduction->running()) return;
+    WinProduction = std::make_unique<ProductionDialog>(
+        CurrentSerial, model(), [this](const QString& name) { return profileValueOf(name); }, this);
+    WinProduction->show();
 }
 
 void DriverWindow::slot_BL() {

@@ -17,6 +17,7 @@
 
 class AddonFunctionsWin;
 class BLWin;
+class ProductionDialog;
 class SerialPort;
 
 // What the three- and two-channel windows show while the link waits to retry a start-up read.
@@ -133,9 +134,11 @@ private slots:
     void slot_Dim();
     void slot_AddonFunction();
     void slot_BL();
+    void slot_Production();
 
 private:
     void InitUI();
+    void addProductionAction();
     void SignalAndSlot();
     void finishInitialRead();
     QVector<Operation::Step> operationSteps(const QVector<ReadStep>& steps);
@@ -146,4 +149,5 @@ private:
     // The dialogs opened last, kept until the next press of their button.
     std::unique_ptr<AddonFunctionsWin> WinAddon;
     std::unique_ptr<BLWin> WinBl;
+    std::unique_ptr<ProductionDialog> WinProduction;
 };

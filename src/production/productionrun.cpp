@@ -1,13 +1,17 @@
 #include "productionrun.h"
 
 #include "ack.h"
+#include "firmwareinfo.h"
 #include "frames.h"
+#include "hexparser.h"
 #include "productindex.h"
 #include "serialport.h"
 #include "timing.h"
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -25,6 +29,25 @@ QString valueText(const ParameterValue& v, std::optional<int> value) {
     return value ? v.parameter->valueText(*value) : QString();
 }
 } // namespace
+
+std::optional<ProductionSetup::Firmware> ProductionSetup::loadFirmware(const QString& path, DriverModel model,
+                                                                       QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    const std::optional<HexImages> images = parseHexImages(file.readAll(), modelInfo(model).hexLayout);
+    if (!images) {
+        *error = QStringLiteral("%1 is not an Intel HEX file.").arg(QFileInfo(path).fileName());
+        return std::nullopt;
+    }
+    if (!images->hasApp()) {
+        *error = QStringLiteral("%1 holds no application image.").arg(QFileInfo(path).fileName());
+        return std::nullopt;
+    }
+    return Firmware{images->app, images->info, storedImageInfo(images->info, FlashKind::Application).version};
+}
 
 ProductionRun::ProductionRun(SerialPort& link, ProductionSetup setup, QObject* parent)
     : QObject(parent)

@@ -28,6 +28,9 @@ struct ProductionSetup {
         int version = -1;
     };
     std::optional<Firmware> firmware;
+    // The application image of the HEX file at `path`, laid out for `model`, and the version it
+    // brings a driver to; nothing, with `error` set, when the file cannot serve.
+    static std::optional<Firmware> loadFirmware(const QString& path, DriverModel model, QString* error);
     QString recordPath;
     int count = 0; // drivers to program; 0: until stopped
 };

@@ -24,9 +24,11 @@ public:
                          const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);
     }
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& path,
-                         const QString& filter) override {
-        return QFileDialog::getSaveFileName(parent, caption, path, filter);
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                         Existing existing) override {
+        return QFileDialog::getSaveFileName(parent, caption, path, filter, nullptr,
+                                            existing == Existing::Offer ? QFileDialog::DontConfirmOverwrite
+                                                                        : QFileDialog::Options());
     }
 };
 

@@ -22,10 +22,12 @@ public:
     // A file to open, or an empty text when the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
-    // A file to write (the user has agreed to replace it if it exists), or an empty text when
-    // the user cancelled. `path` is the suggested file.
+    // What a save chooser does with a file that exists: asks whether to replace it, or offers it
+    // as it is for whoever writes it to continue (a production record).
+    enum class Existing { AskToReplace, Offer };
+    // A file to write, or an empty text when the user cancelled. `path` is the suggested file.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& path,
-                                 const QString& filter) = 0;
+                                 const QString& filter, Existing existing) = 0;
 
     // The prompts in force.
     static Prompts& current();

@@ -164,15 +164,17 @@ void TestDriverWindow::toolBarCarriesSaveAndLoad() {
     QCOMPARE(bar->windowTitle(), QStringLiteral("toolBar"));
     QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     const QList<QAction*> actions = bar->actions();
-    // Save and Load as the form gives them, then the wire log, added at the end.
-    QCOMPARE(actions.size(), 4);
-    QCOMPARE(actions[3]->objectName(), QStringLiteral("actionWireLog"));
-    QCOMPARE(actions[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    // Save and Load as the form gives them, Production beside them, then the wire log at the end.
+    QCOMPARE(actions.size(), 5);
+    QCOMPARE(actions[4]->objectName(), QStringLiteral("actionWireLog"));
+    QCOMPARE(actions[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
     QVERIFY(actions[0]->isSeparator());
     QCOMPARE(actions[1]->objectName(), QStringLiteral("actionSaveprofile"));
     QCOMPARE(actions[1]->text(), QStringLiteral("Save"));
     QCOMPARE(actions[2]->objectName(), QStringLiteral("actionLoad"));
     QCOMPARE(actions[2]->text(), QStringLiteral("Load"));
+    QCOMPARE(actions[3]->objectName(), QStringLiteral("actionProduction"));
+    QCOMPARE(actions[3]->text(), QStringLiteral("Production"));
 }
 
 void TestDriverWindow::startModes_data() {

@@ -1,8 +1,8 @@
 // Whole production runs on the simulated tool. Drivers are connected when the run asks for the
 // next one and taken away when it asks for that, as at a production line; the record file and
 // the frames on the wire show what each driver got.
-#include "csv.h"
 #include "frames.h"
+#include "productionline.h"
 #include "productionrun.h"
 #include "serialport.h"
 #include "simtool.h"
@@ -30,11 +30,7 @@ struct Line {
         link.openPort(QStringLiteral("ttyUSB0"));
     }
 
-    static SimDriver fresh(SimModel model) {
-        SimTool factory;
-        factory.setDrivers(model, 1);
-        return factory.driver();
-    }
+    static SimDriver fresh(SimModel model = SimModel::TX3) { return productionline::fresh(model); }
 
     QString recordPath() const { return dir.filePath(QStringLiteral("record.csv")); }
 
@@ -58,19 +54,9 @@ struct Line {
         return run.run();
     }
 
-    QVector<QStringList> rows() const {
-        QFile f(recordPath());
-        return f.open(QIODevice::ReadOnly) ? csv::parse(f.readAll()) : QVector<QStringList>();
-    }
+    QVector<QStringList> rows() const { return productionline::rows(recordPath()); }
 
-    QList<QByteArray> writesOf(quint8 param) const {
-        QList<QByteArray> out;
-        for (const QByteArray& f : tool.hostFrames())
-            if (f.size() > 7 - 1 && quint8(f.at(2)) == CmdParameter && quint8(f.at(3)) == param &&
-                quint8(f.at(4)) < ReadAccess)
-                out << f;
-        return out;
-    }
+    QList<QByteArray> writesOf(quint8 param) const { return productionline::writesOf(tool, param); }
 };
 
 ParameterValue value(DriverModel m, const char* name, int channel, int v) {
@@ -169,30 +155,15 @@ private slots:
         QCOMPARE(line.rows().size(), 2);
     }
 
-    void failuresAreRecordedWithTheirStep_data() {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("summary");
-        QTest::addColumn<QString>("failedStep");
-        QTest::newRow("keeps another value")
-            << "ignores level"
-            << "FAIL  driver 1, address 1: level CH01 written 200, read back 255"
-            << "level CH01";
-        QTest::newRow("pulled mid-write") << "silent from current"
-                                          << "FAIL  driver 1, address 1: no answer at current CH01"
-                                          << "no answer at current CH01";
-    }
+    void failuresAreRecordedWithTheirStep_data() { productionline::failureRows(); }
     void failuresAreRecordedWithTheirStep() {
         QFETCH(QString, fault);
         QFETCH(QString, summary);
         QFETCH(QString, failedStep);
         Line line;
-        SimDriver d = Line::fresh(SimModel::TX3);
-        if (fault == "ignores level") d.ignoresWrites << ParamPowerOnLevel;
+        SimDriver d = Line::fresh();
+        productionline::arm(fault, d, line.tool);
         line.queue << d;
-        if (fault == "silent from current")
-            line.tool.injectFault(SimFault::Silent, -1, [](const QByteArray& f) {
-                return f.size() == 8 && quint8(f.at(3)) == ParamOutputCurrent;
-            });
         ProductionRun run(
             line.link,
             {DriverModel::TX3, settings(DriverModel::TX3, 0), 1, 3, true, {}, line.recordPath(), 1});

@@ -33,6 +33,8 @@ private slots:
     void plugAndUnplug();
     void driversOnTheLine();
     void faults();
+    void productionLine_data();
+    void productionLine();
 
 private:
     std::unique_ptr<SimTool> tool;
@@ -147,6 +149,48 @@ void TestSimControl::faults() {
     delay->setValue(100);
     button(*panel, "Next frame")->click();
     QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1}));
+}
+
+void TestSimControl::productionLine_data() {
+    QTest::addColumn<QString>("connect");
+    QTest::addColumn<bool>("older");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("levelReadBack"); // -1: no answer
+    QTest::addColumn<bool>("answersCurrent");
+    QTest::newRow("fresh") << "Connect the next driver" << false << 3 << 200 << true;
+    QTest::newRow("older firmware") << "Connect the next driver" << true << 2 << 200 << true;
+    QTest::newRow("keeps its level") << "Connect one that keeps its level" << false << 3 << 255 << true;
+    QTest::newRow("stops answering mid-write")
+        << "Connect one that stops answering mid-write" << false << 3 << -1 << false;
+}
+
+void TestSimControl::productionLine() {
+    QFETCH(QString, connect);
+    QFETCH(bool, older);
+    QFETCH(int, version);
+    QFETCH(int, levelReadBack);
+    QFETCH(bool, answersCurrent);
+    panel->findChild<QSpinBox*>("count")->setValue(0);
+    panel->findChild<QCheckBox*>("olderFirmware")->setChecked(older);
+    button(*panel, connect)->click();
+    QCOMPARE(tool->driverCount(), 1);
+    QCOMPARE(panel->findChild<QSpinBox*>("count")->value(), 1);
+    QCOMPARE(int(tool->driver(0).firmwareVersion), version);
+
+    QVERIFY(!link->SerialWriteWithoutRetry(CMDWritePowerOnLevel(0, 200), 10).isEmpty());
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDCurrentProgramming(0, 1000), 10).isEmpty(), !answersCurrent);
+    const QByteArray level = link->SerialWriteWithoutRetry(CMDReadPowerOnLevel(0), 10);
+    QCOMPARE(level.size() > 1 ? int(quint8(level.at(1))) : -1, levelReadBack);
+
+    button(*panel, "Disconnect the driver")->click();
+    QCOMPARE(tool->driverCount(), 0);
+    QVERIFY(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 5).isEmpty());
+    // The next driver is fresh, whatever the one before did.
+    panel->findChild<QCheckBox*>("olderFirmware")->setChecked(false);
+    button(*panel, "Connect the next driver")->click();
+    QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 0, 166}));
+    QVERIFY(!link->SerialWriteWithoutRetry(CMDCurrentProgramming(0, 1000), 10).isEmpty());
+    QVERIFY(tool->driver(0).ignoresWrites.isEmpty());
 }
 
 QTEST_MAIN(TestSimControl)

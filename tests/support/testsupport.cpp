@@ -48,6 +48,7 @@ QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QS
     return next({QStringLiteral("file"), caption, filter}).toString();
 }
 
-QString ScriptedPrompts::saveFileName(QWidget*, const QString& caption, const QString& path, const QString&) {
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& caption, const QString& path, const QString&,
+                                      Existing) {
     return next({QStringLiteral("save"), caption, path}).toString();
 }

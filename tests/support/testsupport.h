@@ -40,10 +40,10 @@ public:
     bool confirm(QWidget*, const QString& title, const QString& text) override;
     bool question(QWidget*, const QString& title, const QString& text) override;
     QString existingDirectory(QWidget*, const QString& caption, const QString& dir) override;
-    QString openFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;
-
-    QString saveFileName(QWidget*, const QString& caption, const QString& path,
+    QString openFileName(QWidget*, const QString& caption, const QString& dir,
                          const QString& filter) override;
+    QString saveFileName(QWidget*, const QString& caption, const QString& path, const QString& filter,
+                         Existing existing) override;
 
 private:
     QVariant next(const Asked& a);
