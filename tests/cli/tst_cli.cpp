@@ -253,7 +253,7 @@ void TestCli::noToolOnAnyPort() {
 void TestCli::portThatCannotBeOpened() {
     const Result r = runCli(nullptr, {"--port", "/nonexistent/ttyUSB9", "detect"});
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.err, QStringLiteral("drelvo-cli: cannot open /nonexistent/ttyUSB9: no such port\n"));
+    QCOMPARE(r.err, QStringLiteral("drelvo-cli: cannot open /nonexistent/ttyUSB9: no such device\n"));
 }
 
 void TestCli::readBackDifferenceExitsThree() {

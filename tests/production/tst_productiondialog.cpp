@@ -236,7 +236,8 @@ private slots:
         QTest::newRow("no record file") << "" << 1 << 0 << "Choose the record file first.";
         QTest::newRow("record folder missing") << "missing/record.csv" << 1 << 0 << "The record file";
         QTest::newRow("addresses past 512")
-            << "record.csv" << 500 << 6 << "Driver 6 would use addresses from 515, past 512.";
+            << "record.csv" << 500 << 6
+            << "Only 5 drivers fit: driver 6 would use addresses from 515, past 512.";
     }
     void refusedBeforeStarting() {
         QFETCH(QString, record);
