@@ -1,31 +1,30 @@
 #include "entries.h"
 
 #include "digits.h"
+#include "parameters.h"
 
 #include <QLineEdit>
 
 namespace {
-constexpr int CurrentFallback = 1200;
-constexpr int CurrentMin = 700;
-constexpr int CurrentMax = 2000;
-
-constexpr int TriggerFallback = 100;
-constexpr int TriggerMin = 70;
-constexpr int TriggerMax = 120;
+// The ranges and fallbacks of typed values are the parameter table's, the same for every model.
+const Parameter& parameterNamed(const char* name) {
+    return *findParameter(DriverModel::TX3, QLatin1String(name));
+}
 } // namespace
 
 int takeCurrent(QLineEdit* field) {
-    const std::optional<int> typed = digitsValue(field->text(), CurrentMax);
-    int mA = typed.value_or(CurrentFallback);
-    if (typed) mA = qBound(CurrentMin, mA, CurrentMax);
+    const Parameter& p = parameterNamed("current");
+    const std::optional<int> typed = digitsValue(field->text(), p.max);
+    const int mA = typed ? p.heldToRange(*typed) : p.fallback;
     if (!typed || mA != *typed) field->setText(QString::number(mA));
     return mA;
 }
 
 int takeTriggerPoint(QLineEdit* field) {
-    const std::optional<int> typed = digitsValue(field->text(), TriggerMax);
-    if (!typed) return TriggerFallback;
-    const int celsius = qBound(TriggerMin, *typed, TriggerMax);
+    const Parameter& p = parameterNamed("otp-trigger");
+    const std::optional<int> typed = digitsValue(field->text(), p.max);
+    if (!typed) return p.fallback;
+    const int celsius = p.heldToRange(*typed);
     if (celsius != *typed) field->setText(QString::number(celsius));
     return celsius;
 }
