@@ -22,12 +22,15 @@ for program in drelvo-config drelvo-demo; do
 done
 programs=(drelvo-config drelvo-demo)
 [ -x "$copy/bin/drelvo-cli" ] && programs+=(drelvo-cli)
-# Nothing of the trees is compiled into the programs (no run path, no data path).
-for program in "${programs[@]}"; do
-  if grep -qaF -e "$source/" -e "$build/" "$copy/bin/$program"; then
-    fail "$program holds a path into the source or build tree"
-  fi
-done
+# Nothing of the trees is compiled into the programs (no run path, no data path). A sanitizer
+# build keeps source file names for its reports, so there only the run below tells.
+if ! grep -q '^DRELVO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  for program in "${programs[@]}"; do
+    if grep -qaF -e "$source/" -e "$build/" "$copy/bin/$program"; then
+      fail "$program holds a path into the source or build tree"
+    fi
+  done
+fi
 
 # Runs `PROGRAM --version` from the copy in a namespace where both trees are hidden.
 unshare_args=(--mount)
