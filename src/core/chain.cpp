@@ -1,0 +1,71 @@
+#include "chain.h"
+
+#include "operation.h"
+#include "timing.h"
+
+#include <QObject>
+#include <memory>
+
+using Next = Operation::Next;
+
+Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner) {
+    const int pause = timing().stepPauseMs;
+    const int count = chain.steps.size();
+    auto succeeded = std::make_shared<bool>(false);
+
+    // Where the engine goes from step `from` on `flow`; the step pauses after `from` and before
+    // the target add up.
+    const auto go = [pause, count, succeeded, steps = chain.steps](int from, const Flow& flow) {
+        const int after = steps.at(from).pauseAfter ? pause : 0;
+        switch (flow.kind) {
+        case Flow::Next:
+        case Flow::To: {
+            const int target = flow.kind == Flow::Next ? from + 1 : flow.index;
+            if (target >= count) {
+                *succeeded = true;
+                return Next::finish(after);
+            }
+            return Next::step(target, after + (steps.at(target).pauseBefore ? pause : 0));
+        }
+        case Flow::Done:
+            *succeeded = true;
+            return Next::finish();
+        case Flow::Unusable:
+            return Next::fail();
+        case Flow::Fail:
+            break;
+        }
+        return Next::finish();
+    };
+
+    QVector<Operation::Step> engineSteps;
+    for (int i = 0; i < count; ++i) {
+        const ChainStep& row = chain.steps.at(i);
+        Operation::Step s;
+        s.tag = row.tag;
+        s.frame = row.frame;
+        s.wait = row.wait;
+        s.onRetry = row.retrying;
+        s.onAcked = [go, i, answered = row.answered](const QByteArray& ack) {
+            return go(i, answered ? answered(ack) : Flow::next());
+        };
+        s.onFailed = [go, i, failed = row.failed] {
+            const Flow flow = failed ? failed() : Flow::fail();
+            // A failure branch that finds the answer unusable again ends the chain.
+            return go(i, flow.kind == Flow::Unusable ? Flow::fail() : flow);
+        };
+        engineSteps << s;
+    }
+
+    auto* op = new Operation(link, tag, engineSteps, owner);
+    if (chain.finished)
+        QObject::connect(op, &Operation::finished, owner,
+                         [succeeded, finished = chain.finished] { finished(*succeeded); });
+    op->start(0, count > 0 && chain.steps.first().pauseBefore ? pause : 0);
+    return op;
+}
+
+void cancelChains(QObject* owner) {
+    for (Operation* op : owner->findChildren<Operation*>(QString(), Qt::FindDirectChildrenOnly))
+        op->cancel();
+}

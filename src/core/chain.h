@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class Operation;
+class QObject;
+class SerialPort;
+
+// Where a chain goes after a step.
+struct Flow {
+    enum Kind {
+        Next,     // the following step (past the last: the chain succeeded)
+        To,       // step `index` (the step count: the chain succeeded)
+        Done,     // the chain succeeded here; the remaining steps and pauses are skipped
+        Unusable, // from an answer: it lacks the value, so the step's failure branch runs
+        Fail,     // the chain ends failed
+    } kind = Next;
+    int index = -1;
+
+    static Flow next() { return {Next}; }
+    static Flow to(int index) { return {To, index}; }
+    static Flow done() { return {Done}; }
+    static Flow unusable() { return {Unusable}; }
+    static Flow fail() { return {Fail}; }
+};
+
+// One acknowledged exchange of a chain, as a row: what it sends, how long the link waits for the
+// answer, the pauses around it and what its answer or its failure decides. The hooks are where a
+// window shows texts and values; the chain itself knows no widget.
+struct ChainStep {
+    QString tag;                             // the owner's record of the step in flight while it runs
+    std::function<QByteArray()> frame;       // built when the step is sent
+    int wait = 10;                           // polls of 10 ms
+    bool pauseBefore = false;                // the step pause comes before this step's frame
+    bool pauseAfter = false;                 // and after its outcome, before whatever follows
+    std::function<void(int state)> retrying; // states 1 and 2 while the link retries
+    std::function<Flow(const QByteArray& ack)> answered; // none: go on with the next step
+    std::function<Flow()> failed;                        // none: the chain ends failed
+};
+
+// A chain of exchanges and what happens when it is over (succeeded or failed; never after a
+// cancel).
+struct Chain {
+    QVector<ChainStep> steps;
+    std::function<void(bool succeeded)> finished;
+};
+
+// Runs `chain` on the operation engine as a child of `owner`, which keeps the tag of the step in
+// flight in `tag` (it must outlive the chain). Destroying the owner, or cancelChains(), ends it
+// with no further frame sent.
+Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner);
+
+// Ends every chain `owner` runs, for good: the owner closes or lost its tool.
+void cancelChains(QObject* owner);

@@ -1,0 +1,146 @@
+// Chains of exchanges on the simulated tool: the order of frames on the wire, branches, failure
+// branches, the outcome reported, and that a cancelled chain sends nothing more.
+
+#include "chain.h"
+#include "frames.h"
+#include "operation.h"
+#include "serialport.h"
+#include "simtool.h"
+#include "timing.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace frames;
+
+namespace {
+struct Bench {
+    SimTool tool;
+    SerialPort link{simBackend(tool)};
+    QObject owner;
+    QString tag;
+
+    Bench() {
+        tool.setDrivers(SimModel::TX3, 1);
+        link.openPort(QStringLiteral("ttyUSB0"));
+    }
+    // The frames the driver was sent, after the tool check the open port makes.
+    QList<QByteArray> sent() const { return tool.hostFrames(); }
+};
+
+ChainStep step(const QString& tag, const QByteArray& frame) {
+    ChainStep s;
+    s.tag = tag;
+    s.frame = [frame] { return frame; };
+    return s;
+}
+
+// Runs `chain` to its end; the outcome it reported, or -1 when it never reported one.
+int runToEnd(Bench& b, Chain chain) {
+    int outcome = -1;
+    chain.finished = [&outcome](bool ok) { outcome = ok ? 1 : 0; };
+    runChain(b.link, b.tag, std::move(chain), &b.owner);
+    const bool over = QTest::qWaitFor([&] { return outcome != -1; }, 10000);
+    return over ? outcome : -1;
+}
+} // namespace
+
+class TestChain : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setTiming(Timing().scaledDown(10)); }
+    void cleanup() { setTiming(Timing()); }
+
+    void stepsRunInOrderAndBranch() {
+        Bench b;
+        b.tool.clearRecords();
+        Chain chain;
+        ChainStep first = step(QStringLiteral("a"), CMDReadDMXAddr());
+        first.answered = [](const QByteArray&) { return Flow::to(2); }; // skips the second
+        chain.steps << first << step(QStringLiteral("b"), CMDReadAddrMode())
+                    << step(QStringLiteral("c"), CMDReadNTCType());
+        QCOMPARE(runToEnd(b, chain), 1);
+        QCOMPARE(b.sent(), QList<QByteArray>({CMDReadDMXAddr(), CMDReadNTCType()}));
+        QCOMPARE(b.tag, QStringLiteral("c"));
+    }
+
+    // An answer that lacks its value runs the step's failure branch, which may go on; a step
+    // without one ends the chain failed, and a Done ends it succeeded with steps left.
+    void failuresAndEarlyEnds_data() {
+        QTest::addColumn<int>("firstFlow");
+        QTest::addColumn<bool>("firstHasFailureBranch");
+        QTest::addColumn<int>("framesSent");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("unusable, branch goes on") << int(Flow::Unusable) << true << 2 << 1;
+        QTest::newRow("unusable, no branch") << int(Flow::Unusable) << false << 1 << 0;
+        QTest::newRow("fail skips the branch") << int(Flow::Fail) << true << 1 << 0;
+        QTest::newRow("done") << int(Flow::Done) << true << 1 << 1;
+    }
+    void failuresAndEarlyEnds() {
+        QFETCH(int, firstFlow);
+        QFETCH(bool, firstHasFailureBranch);
+        QFETCH(int, framesSent);
+        QFETCH(int, outcome);
+        Bench b;
+        b.tool.clearRecords();
+        bool branchRan = false;
+        ChainStep first = step(QStringLiteral("a"), CMDReadDMXAddr());
+        first.answered = [firstFlow](const QByteArray&) { return Flow{Flow::Kind(firstFlow)}; };
+        if (firstHasFailureBranch)
+            first.failed = [&branchRan] {
+                branchRan = true;
+                return Flow::next();
+            };
+        Chain chain;
+        chain.steps << first << step(QStringLiteral("b"), CMDReadAddrMode());
+        QCOMPARE(runToEnd(b, chain), outcome);
+        QCOMPARE(b.sent().size(), framesSent);
+        QCOMPARE(branchRan, firstFlow == Flow::Unusable && firstHasFailureBranch);
+    }
+
+    // A driver that does not answer: the failure branch runs once the link gave up, and the
+    // retry states reach the step on the way.
+    void silentDriverRetriesThenFails() {
+        Bench b;
+        b.tool.clearRecords();
+        b.tool.injectFault(SimFault::Silent);
+        QList<int> states;
+        ChainStep only = step(QStringLiteral("a"), CMDReadDMXAddr());
+        only.retrying = [&states](int state) { states << state; };
+        Chain chain;
+        chain.steps << only;
+        QCOMPARE(runToEnd(b, chain), 0);
+        QCOMPARE(states, (QList<int>{OPStateRetryPending, OPStateRetrying}));
+        QCOMPARE(b.sent(), QList<QByteArray>({CMDReadDMXAddr(), CMDReadDMXAddr()}));
+    }
+
+    // Cancelled once its first answer is in, with the second step still to come after a pause:
+    // no outcome is reported and the second frame never goes out. A chain started afterwards
+    // shows it, its frame following the first one directly.
+    void cancelledChainSendsNothingMore() {
+        Bench b;
+        b.tool.clearRecords();
+        bool reported = false;
+        ChainStep first = step(QStringLiteral("a"), CMDReadDMXAddr());
+        first.answered = [&b](const QByteArray&) {
+            cancelChains(&b.owner);
+            return Flow::next();
+        };
+        ChainStep second = step(QStringLiteral("b"), CMDReadAddrMode());
+        second.pauseBefore = true;
+        Chain chain;
+        chain.steps << first << second;
+        chain.finished = [&reported](bool) { reported = true; };
+        QSignalSpy destroyed(runChain(b.link, b.tag, chain, &b.owner), &QObject::destroyed);
+        QVERIFY(destroyed.wait(5000));
+
+        Chain after;
+        after.steps << step(QStringLiteral("c"), CMDReadNTCType());
+        QCOMPARE(runToEnd(b, after), 1);
+        QCOMPARE(b.sent(), QList<QByteArray>({CMDReadDMXAddr(), CMDReadNTCType()}));
+        QVERIFY(!reported);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChain)
+#include "tst_chain.moc"
