@@ -4,11 +4,11 @@
 #include "addonfunctionswin.h"
 #include "blwin.h"
 #include "frames.h"
+#include "models.h"
 #include "productiondialog.h"
 #include "resources.h"
 #include "serialport.h"
 #include "style.h"
-#include "timing.h"
 #include "wirelogwindow.h"
 
 #include <QAction>
@@ -20,8 +20,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolBar>
-
-using Next = Operation::Next;
 
 namespace {
 // The connection indicator: a round light, green while enabled, red while disabled.
@@ -36,41 +34,37 @@ QPushButton#btnConnectState:disabled { background-color: rgb(220, 0, 0); }
 )";
 } // namespace
 
-DriverWindow::DriverWindow(SerialPort& serialport, DialogCodes codes, QWidget* parent)
+DriverWindow::DriverWindow(SerialPort& serialport, QWidget* parent)
     : QMainWindow(parent)
-    , CurrentSerial(serialport)
-    , codes(codes) {
+    , CurrentSerial(serialport) {
     // The model's form loads its images as it is built, right after this.
     initResources();
 }
 
 DriverWindow::~DriverWindow() = default;
 
-void DriverWindow::begin(const FormWidgets& widgets, QVector<ParamOp> ops, bool state, int commway) {
+void DriverWindow::begin(const FormWidgets& widgets, bool state, int commway) {
     w = widgets;
-    operations = std::move(ops);
     setStyleSheet(commonStyleSheet() + QLatin1String(IndicatorStyle));
     w.labelMsgStatus->setFont(QFont(QStringLiteral("Arial"), 10));
     InitReadState = state;
-    if (commway == 0) {
-        CommState = 0;
+    if (commway == commstate::Addressed) {
+        CommState = commstate::Addressed;
     } else {
-        CommState = 1;
+        CommState = commstate::Broadcast;
         InitReadState = true;
     }
     InitUI();
     SignalAndSlot();
     // The wire log joins the end of the tool bar, so nothing of the form moves.
     QAction* wireLog = addWireLogAction(this, CurrentSerial, [this] {
-        static const char* const names[] = {"DRELVO-TX3", "DRELVO-TX2", "DRELVO-TX1"};
-        return QString::fromLatin1(names[int(model())]) +
-               (CommState == 1 ? QStringLiteral(", broadcast mode") : QString());
+        return modelInfo(model()).name + (isBroadcast() ? QStringLiteral(", broadcast mode") : QString());
     });
     if (auto* bar = findChild<QToolBar*>()) bar->addAction(wireLog);
 }
 
 void DriverWindow::InitUI() {
-    if (CommState == 1)
+    if (isBroadcast())
         enterBroadcastMode();
     else if (InitReadState)
         enterUndetectedMode();
@@ -79,8 +73,12 @@ void DriverWindow::InitUI() {
 }
 
 void DriverWindow::SignalAndSlot() {
-    for (const ParamOp& op : operations)
-        connect(op.starter(), &QPushButton::released, this, [this, op] { runParameterOperation(op); });
+    connect(w.btnWriteRDMFeature, &QPushButton::released, this, &DriverWindow::slot_WriteDefaultLevel);
+    connect(w.btnReadRDMFeature, &QPushButton::released, this, &DriverWindow::slot_ReadDefaultLevel);
+    connect(w.btnWriteRDMAddr, &QPushButton::released, this, &DriverWindow::slot_WriteRDMAddr);
+    connect(w.btnReadRDMAddr, &QPushButton::released, this, &DriverWindow::slot_ReadRDMAddr);
+    connect(w.btnCurrentPrgramming, &QPushButton::released, this, &DriverWindow::slot_CurrentProgram);
+    connect(w.btnCurrentPrgrammingRead, &QPushButton::released, this, &DriverWindow::slot_CurrentProgramRead);
     connect(w.btnOTP, &QPushButton::released, this, &DriverWindow::slot_WriteOTP);
     connect(w.btnOTPRead, &QPushButton::released, this, &DriverWindow::slot_ReadOTP);
     connect(w.actionSaveprofile, &QAction::triggered, this, &DriverWindow::slot_actionsavedConfig);
@@ -111,8 +109,7 @@ void DriverWindow::ToolDisconnected(bool state) {
     // the rest of the start-up read), or what a box still open on it starts, would reach
     // whichever driver is plugged in next.
     toolLost = true;
-    for (Operation* op : findChildren<Operation*>(QString(), Qt::FindDirectChildrenOnly))
-        op->cancel();
+    cancelChains(this);
     hide();
 }
 
@@ -125,7 +122,7 @@ void DriverWindow::setAllEnabled(std::initializer_list<QWidget*> widgets, bool e
         widget->setEnabled(enabled);
 }
 
-void DriverWindow::makeUsable(std::initializer_list<QWidget*> widgets) {
+void DriverWindow::makeUsable(const QVector<QWidget*>& widgets) {
     for (QWidget* widget : widgets)
         if (!held.contains(widget)) widget->setEnabled(true);
 }
@@ -142,102 +139,133 @@ bool DriverWindow::showIn(QLineEdit* edit, std::optional<int> value) {
     return true;
 }
 
-void DriverWindow::holdButtons(const ParamOp& op) {
-    QPushButton* button = op.starter();
+void DriverWindow::holdButtons(ParameterButtons buttons, bool writing) {
+    QPushButton* button = writing ? buttons.write : buttons.read;
     held.insert(button);
     button->setEnabled(false);
-    button->setText(op.kind == ParamOp::Write ? QStringLiteral("Writing") : QStringLiteral("Reading"));
+    button->setText(writing ? QStringLiteral("Writing") : QStringLiteral("Reading"));
 }
 
-void DriverWindow::releaseButtons(const ParamOp& op) {
-    QPushButton* button = op.starter();
+void DriverWindow::releaseButtons(ParameterButtons buttons, bool writing) {
+    QPushButton* button = writing ? buttons.write : buttons.read;
     held.remove(button);
     button->setEnabled(true);
-    button->setText(op.kind == ParamOp::Write ? QStringLiteral("Write") : QStringLiteral("Read"));
+    button->setText(writing ? QStringLiteral("Write") : QStringLiteral("Read"));
 }
 
-void DriverWindow::runParameterOperation(const ParamOp& op) {
-    if (toolLost) return;
-    holdButtons(op);
-    showStatus(op.startText);
-    const QByteArray frame = op.frame();
+void DriverWindow::writeParameter(ParameterButtons buttons, const QString& tag, int wait,
+                                  const ParameterTexts& texts, std::function<QByteArray()> frame) {
     // In broadcast mode many drivers answer at once or none does, so a write's outcome says
     // nothing: it reports the broadcast text either way.
-    const bool broadcast = CommState == 1 && op.kind == ParamOp::Write;
-    Operation::Step step;
-    step.tag = op.tag;
-    step.frame = [frame] { return frame; };
-    step.wait = op.wait;
-    step.onAcked = [this, op, broadcast](const QByteArray& answer) {
-        if (broadcast) {
-            showStatus(op.broadcastText);
-            return Next::finish();
-        }
-        if (op.show && !op.show(answer)) return Next::fail();
-        showStatus(op.successText);
-        return Next::finish();
+    const bool broadcast = isBroadcast();
+    ChainStep row = exchangeRow(tag, std::move(frame), wait);
+    row.answered = [this, text = broadcast ? texts.broadcast : texts.success](const QByteArray&) {
+        showStatus(text);
+        return Flow::done();
     };
-    step.onFailed = [this, op, broadcast] {
-        showStatus(broadcast ? op.broadcastText : op.failureText);
-        return Next::finish();
+    row.failed = [this, text = broadcast ? texts.broadcast : texts.failure] {
+        showStatus(text);
+        return Flow::fail();
     };
-    auto* operation = new Operation(CurrentSerial, CMDType, {step}, this);
-    connect(operation, &Operation::finished, this, [this, op] { releaseButtons(op); });
-    operation->start();
+    runParameter(buttons, true, texts.start, row);
 }
 
-void DriverWindow::runOperation(const Operation::Step& step) {
+void DriverWindow::readParameter(ParameterButtons buttons, const QString& tag, int wait,
+                                 const ParameterTexts& texts, std::function<QByteArray()> frame,
+                                 std::function<bool(const QByteArray&)> show) {
+    ChainStep row = exchangeRow(tag, std::move(frame), wait);
+    row.answered = [this, show, text = texts.success](const QByteArray& answer) {
+        if (!show(answer)) return Flow::unusable();
+        showStatus(text);
+        return Flow::done();
+    };
+    row.failed = [this, text = texts.failure] {
+        showStatus(text);
+        return Flow::fail();
+    };
+    runParameter(buttons, false, texts.start, row);
+}
+
+void DriverWindow::runParameter(ParameterButtons buttons, bool writing, const QString& startText,
+                                ChainStep row) {
     if (toolLost) return;
-    (new Operation(CurrentSerial, CMDType, {step}, this))->start();
+    holdButtons(buttons, writing);
+    showStatus(startText);
+    // The row's frame is built as the chain starts, after the texts above.
+    run({{row}, [this, buttons, writing](bool) { releaseButtons(buttons, writing); }});
 }
 
-void DriverWindow::startInitialRead(const QVector<ReadStep>& steps) {
-    auto* operation = new Operation(CurrentSerial, CMDType, operationSteps(steps), this);
-    connect(operation, &Operation::finished, this, &DriverWindow::finishInitialRead);
+void DriverWindow::run(Chain chain) {
+    runChain(CurrentSerial, CMDType, std::move(chain), this);
+}
+
+void DriverWindow::startInitialRead(QVector<ChainStep> rows) {
     ReadError = 0;
-    operation->start(0, timing().stepPauseMs);
+    if (!rows.isEmpty()) rows.first().pauseBefore = true;
+    run({rows, [this](bool) { finishInitialRead(); }});
 }
 
-QVector<Operation::Step> DriverWindow::operationSteps(const QVector<ReadStep>& steps) {
-    QVector<Operation::Step> chain;
-    const int pauseMs = timing().stepPauseMs;
-    for (int i = 0; i < steps.size(); ++i) {
-        const ReadStep s = steps.at(i);
-        const auto go = [count = steps.size(), pause = s.pause ? pauseMs : 0](int index) {
-            return index < count ? Next::step(index, pause) : Next::finish(pause);
-        };
-        Operation::Step step;
-        step.tag = s.tag;
-        step.frame = [frame = s.frame] { return frame; };
-        step.wait = s.wait;
-        step.onRetry = [this, s](int state) {
-            if (s.onEveryState) s.onEveryState();
-            const QString& text = state == OPStateRetryPending ? s.pendingText : s.retryingText;
-            if (!text.isEmpty()) showStatus(text);
-        };
-        step.onAcked = [s, go, i](const QByteArray& answer) {
-            if (s.onEveryState) s.onEveryState();
-            int next = i + 1;
-            if (s.onBranch) {
-                const std::optional<int> to = s.onBranch(answer);
-                if (!to) return Next::fail();
-                next = *to;
-            } else if (s.onApply && !s.onApply(answer)) {
-                return Next::fail();
-            }
-            if (s.onDone) s.onDone();
-            return go(next);
-        };
-        step.onFailed = [this, s, go, i] {
-            if (s.onEveryState) s.onEveryState();
-            if (s.counts) ReadError = 1;
-            if (s.onFallback) s.onFallback();
-            if (s.onDone) s.onDone();
-            return go(s.failureNext.value_or(i + 1));
-        };
-        chain << step;
-    }
-    return chain;
+ChainStep DriverWindow::exchangeRow(const QString& tag, std::function<QByteArray()> frame, int wait) {
+    ChainStep row;
+    row.tag = tag;
+    row.frame = std::move(frame);
+    row.wait = wait;
+    return row;
+}
+
+ChainStep DriverWindow::readRow(const QString& tag, std::function<QByteArray()> frame, int wait,
+                                std::function<bool(const QByteArray&)> show, std::function<void()> fallback,
+                                bool counted) {
+    ChainStep row = exchangeRow(tag, std::move(frame), wait);
+    row.answered = [show](const QByteArray& answer) {
+        return show(answer) ? Flow::next() : Flow::unusable();
+    };
+    row.failed = [this, fallback, counted] {
+        if (counted) countFailure();
+        if (fallback) fallback();
+        return Flow::next();
+    };
+    return row;
+}
+
+ChainStep DriverWindow::withRetryTexts(ChainStep row, const QString& pending, const QString& retrying) {
+    row.retrying = [this, before = row.retrying, pending, retrying](int state) {
+        if (before) before(state);
+        const QString& text = state == OPStateRetryPending ? pending : retrying;
+        if (!text.isEmpty()) showStatus(text);
+    };
+    return row;
+}
+
+ChainStep DriverWindow::onEveryState(ChainStep row, std::function<void()> f) {
+    row.retrying = [f, retrying = row.retrying](int state) {
+        f();
+        if (retrying) retrying(state);
+    };
+    row.answered = [f, answered = row.answered](const QByteArray& answer) {
+        f();
+        return answered ? answered(answer) : Flow::next();
+    };
+    row.failed = [f, failed = row.failed] {
+        f();
+        return failed ? failed() : Flow::fail();
+    };
+    return row;
+}
+
+ChainStep DriverWindow::afterwards(ChainStep row, std::function<void()> f) {
+    // An unusable answer is not over yet: its failure branch runs next, and `f` after it.
+    row.answered = [f, answered = row.answered](const QByteArray& answer) {
+        const Flow flow = answered ? answered(answer) : Flow::next();
+        if (flow.kind != Flow::Unusable) f();
+        return flow;
+    };
+    row.failed = [f, failed = row.failed] {
+        const Flow flow = failed ? failed() : Flow::fail();
+        f();
+        return flow;
+    };
+    return row;
 }
 
 void DriverWindow::finishInitialRead() {
@@ -246,20 +274,21 @@ void DriverWindow::finishInitialRead() {
                               : QStringLiteral("Read information successfully."));
 }
 
-ReadStep DriverWindow::ntcTypeStep() {
-    return ReadStep(QStringLiteral("CMDReadNTCType"), frames::CMDReadNTCType(), 10)
-        .retryTexts(QString::fromLatin1(RetryWaitText))
-        .uncounted()
-        .applies([this](const QByteArray& answer) {
-            const std::optional<int> type = ack::u8(answer);
-            if (!type) return false;
-            w.cbNTCType->setCurrentIndex(*type == 0 ? 0 : 1);
-            return true;
-        })
-        .fallsBack([this] {
-            w.cbNTCType->setCurrentIndex(0);
-            w.cbNTCType->setEnabled(false);
-        });
+ChainStep DriverWindow::ntcTypeRow() {
+    return withRetryTexts(readRow(
+                              QStringLiteral("CMDReadNTCType"), [] { return frames::CMDReadNTCType(); }, 10,
+                              [this](const QByteArray& answer) {
+                                  const std::optional<int> type = ack::u8(answer);
+                                  if (!type) return false;
+                                  w.cbNTCType->setCurrentIndex(*type == 0 ? 0 : 1);
+                                  return true;
+                              },
+                              [this] {
+                                  w.cbNTCType->setCurrentIndex(0);
+                                  w.cbNTCType->setEnabled(false);
+                              },
+                              false),
+                          QString::fromLatin1(RetryWaitText));
 }
 
 void DriverWindow::slot_Dim() {
@@ -269,7 +298,8 @@ void DriverWindow::slot_Dim() {
 
 void DriverWindow::slot_AddonFunction() {
     WinAddon.reset(); // a new dialog each time, from the form's defaults
-    WinAddon = std::make_unique<AddonFunctionsWin>(CurrentSerial, codes.addon, CommState, this);
+    WinAddon =
+        std::make_unique<AddonFunctionsWin>(CurrentSerial, modelInfo(model()).addonCode, CommState, this);
     WinAddon->exec();
 }
 
@@ -278,7 +308,7 @@ void DriverWindow::addProductionAction() {
     action->setObjectName(QStringLiteral("actionProduction"));
     // A broadcast reaches every driver at once and is never read back: there is no one driver
     // to program and judge.
-    action->setVisible(CommState == 0);
+    action->setVisible(!isBroadcast());
     for (QToolBar* bar : findChildren<QToolBar*>())
         if (bar->actions().contains(w.actionLoad)) bar->addAction(action);
     connect(action, &QAction::triggered, this, &DriverWindow::slot_Production);
@@ -294,6 +324,6 @@ void DriverWindow::slot_Production() {
 
 void DriverWindow::slot_BL() {
     WinBl.reset();
-    WinBl = std::make_unique<BLWin>(CurrentSerial, codes.firmware, this);
+    WinBl = std::make_unique<BLWin>(CurrentSerial, modelInfo(model()).firmwareCode, this);
     WinBl->exec();
 }

@@ -1,33 +1,33 @@
 #pragma once
 
+#include "chain.h"
+#include "commstate.h"
 #include "drivermodel.h"
 #include "formwidgets.h"
-#include "operation.h"
-#include "otpplan.h"
-#include "paramop.h"
 #include "profile.h"
-#include "readstep.h"
 
 #include <QMainWindow>
-#include <memory>
 #include <QSet>
 #include <QVector>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 class AddonFunctionsWin;
 class BLWin;
 class ProductionDialog;
+class QPushButton;
 class SerialPort;
 
 // What the three- and two-channel windows show while the link waits to retry a start-up read.
 inline const char* const RetryWaitText = "Wait for 3s to retry.";
 
 // What the three model windows share: construction and the three start modes, the status
-// line, parameter operations and the initial read (both described as data and run on the
-// operation engine), test dimming, the dialog buttons, hiding when the tool is lost and
-// closing. A model window builds its form, hands its widgets to begin() and describes its
-// start modes, its parameter operations and its initial read.
+// line, parameter operations and the initial read (both chains of rows, see chain.h), the OTP
+// write and read, test dimming, the dialog buttons, hiding when the tool is lost and closing.
+// A model window builds its form, hands its widgets to begin() and describes its start modes,
+// its parameter operations and its initial read; its row in the model table says the rest.
 class DriverWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,18 +43,12 @@ public slots:
     void ToolDisconnected(bool state);
 
 protected:
-    // The model codes the window hands to the dialogs it opens.
-    struct DialogCodes {
-        int addon;    // GUIType of the add-on functions dialog
-        int firmware; // GUIType of the firmware update dialog
-    };
-
-    DriverWindow(SerialPort& serialport, DialogCodes codes, QWidget* parent);
+    DriverWindow(SerialPort& serialport, QWidget* parent);
 
     // The rest of construction, once the model's form is built: the look, the start mode
     // (`state` true skips the initial read; `commway` other than 0 is broadcast mode, which
     // skips it too) and the connections.
-    void begin(const FormWidgets& widgets, QVector<ParamOp> operations, bool state, int commway);
+    void begin(const FormWidgets& widgets, bool state, int commway);
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -64,41 +58,90 @@ protected:
     virtual void enterDetectedMode() = 0;
     // Connections of the widgets only the model has.
     virtual void connectModelWidgets() {}
-    // Which model the window serves: its profile keys and its OTP sequences.
+    // Which model the window serves: its row in the model table, its profile keys.
     virtual DriverModel model() const = 0;
 
-    // Buttons while a parameter operation runs: by default the starting button is disabled
-    // and shows "Writing" or "Reading" until the operation is over.
-    virtual void holdButtons(const ParamOp& op);
-    virtual void releaseButtons(const ParamOp& op);
+    // A parameter's two buttons on the form.
+    struct ParameterButtons {
+        QPushButton* write;
+        QPushButton* read;
+    };
+    // What the status line shows for a parameter's write or read: on starting, on success, on
+    // failure and, for a write in broadcast mode, whatever the outcome.
+    struct ParameterTexts {
+        QString start;
+        QString success;
+        QString failure;
+        QString broadcast = {};
+    };
+    // Writes or reads one value as a one-row chain. `frame` is built as it starts and may correct
+    // the inputs it takes; `show` puts a read's answer on the form, false when the answer lacks
+    // the value (the read fails).
+    void writeParameter(ParameterButtons buttons, const QString& tag, int wait, const ParameterTexts& texts,
+                        std::function<QByteArray()> frame);
+    void readParameter(ParameterButtons buttons, const QString& tag, int wait, const ParameterTexts& texts,
+                       std::function<QByteArray()> frame, std::function<bool(const QByteArray&)> show);
+    // Buttons while a parameter's chain runs: by default the starting button is disabled and
+    // shows "Writing" or "Reading" until the chain is over.
+    virtual void holdButtons(ParameterButtons buttons, bool writing);
+    virtual void releaseButtons(ParameterButtons buttons, bool writing);
 
     void showStatus(const QString& text);
     // True once the tool was lost: the window is hidden for good and asks and sends nothing.
     bool isToolLost() const { return toolLost; }
-    void runParameterOperation(const ParamOp& op);
-    // Runs a one-step operation of the window's own (the channel switches).
-    void runOperation(const Operation::Step& step);
-    // Starts the initial read after the step pause; the last step ends it with the final text.
-    void startInitialRead(const QVector<ReadStep>& steps);
+    bool isBroadcast() const { return CommState == commstate::Broadcast; }
+    // Plays `chain` on the window's link; closing the window or losing the tool ends it.
+    void run(Chain chain);
+    // Starts the initial read after the step pause; when its last row is over it shows the
+    // final text.
+    void startInitialRead(QVector<ChainStep> rows);
+
+    // A row that sends `frame` (built when it is sent) and waits `wait` polls of 10 ms for the
+    // answer; what the answer does is the caller's to add.
+    static ChainStep exchangeRow(const QString& tag, std::function<QByteArray()> frame, int wait = 10);
+    // Rows of the initial read. readRow shows the answer with `show` (false: the answer lacks
+    // the value, and the row fails); a failed row counts towards "Part of the parameters read
+    // failed." unless `counted` is false, and shows `fallback`.
+    ChainStep readRow(const QString& tag, std::function<QByteArray()> frame, int wait,
+                      std::function<bool(const QByteArray&)> show, std::function<void()> fallback = {},
+                      bool counted = true);
+    // What a row also does: show texts while the link retries it (state 1, state 2; empty:
+    // none), run `f` on every state it receives, retries included, or once it is over, after
+    // its answer was shown or its fallback.
+    ChainStep withRetryTexts(ChainStep row, const QString& pending, const QString& retrying = {});
+    static ChainStep onEveryState(ChainStep row, std::function<void()> f);
+    static ChainStep afterwards(ChainStep row, std::function<void()> f);
+    // A failed row counts towards "Part of the parameters read failed.".
+    void countFailure() { ReadError = 1; }
 
     static void setAllEnabled(std::initializer_list<QWidget*> widgets, bool enabled);
     // Enables widgets, except buttons that an operation in flight holds.
-    void makeUsable(std::initializer_list<QWidget*> widgets);
+    void makeUsable(const QVector<QWidget*>& widgets);
 
     // An answer's value into a widget; false when the answer lacks it.
     static bool showIn(QSpinBox* box, std::optional<int> value);
     static bool showIn(QLineEdit* edit, std::optional<int> value);
-    // The NTC type step of the initial reads: 0 is "33K", anything else "10K"; when it fails,
+    // The NTC type row of the initial reads: 0 is "33K", anything else "10K"; when it fails,
     // "33K" with the selector disabled, without counting as a failed read.
-    ReadStep ntcTypeStep();
+    ChainStep ntcTypeRow();
 
     SerialPort& CurrentSerial;
-    int CommState = 0;          // 0 addressed mode, 1 broadcast mode
+    int CommState = commstate::Addressed;
     bool InitReadState = false; // true: no initial read
     QString CMDType;            // tag of the step in flight
     int ReadError = 0;          // a counted initial-read step failed
     FormWidgets w;
     QSet<QWidget*> held; // buttons that an operation in flight keeps disabled
+
+private:
+    // The buttons of the parameters every form has start their one-row chains; each model
+    // says what its chain sends and shows.
+    virtual void slot_WriteDefaultLevel() = 0;
+    virtual void slot_ReadDefaultLevel() = 0;
+    virtual void slot_WriteRDMAddr() = 0;
+    virtual void slot_ReadRDMAddr() = 0;
+    virtual void slot_CurrentProgram() = 0;
+    virtual void slot_CurrentProgramRead() = 0;
 
 private slots:
     // Over-temperature protection (driverwindow_otp.cpp).
@@ -109,24 +152,16 @@ private slots:
     void slot_actionloadconfig();
 
 private:
-    // What each state of an OTP step does; `answer` is empty when the exchange failed.
-    Operation::Next slot_SlotWriteOTP(int step, const std::optional<QByteArray>& answer);
-    Operation::Next slot_SlotReadOTP(int step, const std::optional<QByteArray>& answer);
-    void runOtp(const QVector<OtpPlan::Step>& plan, bool write);
-    QByteArray otpFrame(OtpPlan::Kind kind, bool write) const;
-    std::optional<int> afterSupportCheck(const QVector<OtpPlan::Step>& plan, int step,
-                                         const QByteArray& answer, bool write);
-    Operation::Next endOtpWrite(const QString& text);
-    Operation::Next endOtpRead(const QString& text);
+    // The chains of the OTP write (of trigger point `trigger`) and read, as the window's model
+    // takes them.
+    Chain otpWriteChain(int trigger);
+    Chain otpReadChain();
     void showOtpButtons();
 
     QWidget* formWidget(const QString& name) const;
     QVariant profileValueOf(const QString& name) const;
     void showFromProfile(const ProfileSetting& setting);
 
-    int TempOTPInt = 100; // the trigger point of the write in flight, for its maximum point
-    QVector<OtpPlan::Step> otpWriteSteps;
-    QVector<OtpPlan::Step> otpReadSteps;
     bool otpWriting = false;
     bool otpReading = false;
 
@@ -141,10 +176,8 @@ private:
     void addProductionAction();
     void SignalAndSlot();
     void finishInitialRead();
-    QVector<Operation::Step> operationSteps(const QVector<ReadStep>& steps);
+    void runParameter(ParameterButtons buttons, bool writing, const QString& startText, ChainStep row);
 
-    DialogCodes codes;
-    QVector<ParamOp> operations;
     bool toolLost = false; // hidden for good: nothing more is sent
     // The dialogs opened last, kept until the next press of their button.
     std::unique_ptr<AddonFunctionsWin> WinAddon;

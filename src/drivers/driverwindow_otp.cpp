@@ -1,169 +1,129 @@
-// DriverWindow: the over-temperature protection write and read. Each is a chain of exchanges on
-// the operation engine; which steps a model takes is data (otpplan.h), what each step's answer
-// does is here, once for the three models.
+// DriverWindow: the over-temperature protection write and read, each a chain of rows. Which rows
+// a model takes follows from its row in the model table; what each row's answer does is here,
+// once for the three models.
 
 #include "driverwindow.h"
 
 #include "ack.h"
 #include "entries.h"
 #include "frames.h"
-#include "timing.h"
+#include "models.h"
+#include "ntcsupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-using Next = Operation::Next;
-
 namespace {
-int indexOf(const QVector<OtpPlan::Step>& plan, OtpPlan::Kind kind) {
-    for (int i = 0; i < plan.size(); ++i)
-        if (plan.at(i).kind == kind) return i;
-    return plan.size();
-}
-
-// Step `index` of `plan`, after the step pause where the plan puts one.
-Next goTo(const QVector<OtpPlan::Step>& plan, int index) {
-    return Next::step(index, plan.at(index).pauseBefore ? timing().stepPauseMs : 0);
-}
+// Where the NTC type row is in a chain that starts with the two rows of the support check.
+constexpr int AfterCheck = 2;
 } // namespace
 
 void DriverWindow::slot_WriteOTP() {
     showStatus(QStringLiteral("Write OTP"));
-    TempOTPInt = takeTriggerPoint(w.lineEditHighOTP);
+    const int trigger = takeTriggerPoint(w.lineEditHighOTP);
     otpWriting = true;
     showOtpButtons();
-    const OtpPlan plan = otpPlan(model());
-    otpWriteSteps = CommState == 1 ? plan.broadcastWrite : plan.write;
-    runOtp(otpWriteSteps, true);
+    run(otpWriteChain(trigger));
 }
 
 void DriverWindow::slot_ReadOTP() {
     showStatus(QStringLiteral("Reading OTP"));
     otpReading = true;
     showOtpButtons();
-    otpReadSteps = otpPlan(model()).read;
-    runOtp(otpReadSteps, false);
+    run(otpReadChain());
 }
 
-void DriverWindow::runOtp(const QVector<OtpPlan::Step>& plan, bool write) {
-    QVector<Operation::Step> chain;
-    for (int i = 0; i < plan.size(); ++i) {
-        Operation::Step step;
-        step.tag = plan.at(i).tag;
-        step.frame = [this, kind = plan.at(i).kind, write] { return otpFrame(kind, write); };
-        step.wait = 10;
-        step.onAcked = [this, i, write](const QByteArray& answer) {
-            return write ? slot_SlotWriteOTP(i, answer) : slot_SlotReadOTP(i, answer);
+// A model that checks NTC support asks first and writes the NTC type ahead of the two points; a
+// broadcast cannot ask, so it sends the points alone. The other models always take the NTC type
+// and get it after the points, in broadcast mode too.
+Chain DriverWindow::otpWriteChain(int trigger) {
+    const bool broadcast = isBroadcast();
+    const bool checksSupport = modelInfo(model()).checksNtcSupport;
+    // The single-channel driver wants the step pause before its NTC type as well.
+    const bool pauseBeforeType = model() == DriverModel::TX1;
+    const auto end = [this](const QString& text) {
+        return [this, text] {
+            showStatus(text);
+            return Flow::fail();
         };
-        step.onFailed = [this, i, write] {
-            return write ? slot_SlotWriteOTP(i, std::nullopt) : slot_SlotReadOTP(i, std::nullopt);
-        };
-        chain << step;
-    }
-    (new Operation(CurrentSerial, CMDType, chain, this))->start();
-}
-
-// Built when the step is sent: the NTC type as selected then, the maximum point after the pause
-// that precedes it.
-QByteArray DriverWindow::otpFrame(OtpPlan::Kind kind, bool write) const {
-    switch (kind) {
-    case OtpPlan::ProductIndex:
-        return frames::CMDReadProductIndex();
-    case OtpPlan::FirmwareVersion:
-        return frames::CMDReadFwVersion();
-    case OtpPlan::NtcType:
-        return write ? frames::CMDWriteNTCType(w.cbNTCType->currentIndex()) : frames::CMDReadNTCType();
-    case OtpPlan::TriggerPoint:
-        return write ? frames::CMDWriteOTP(0, TempOTPInt) : frames::CMDReadOTP();
-    case OtpPlan::MaximumPoint:
-        return frames::CMDWriteOTP(1, TempOTPInt + 10);
-    }
-    return {};
-}
-
-// Where the NTC support check goes on: from the product index to the firmware version for the
-// products that need it, else to the NTC type; from the firmware version to the NTC type when
-// the driver takes it, else past it. A write also shows on the selector whether the driver
-// takes the type. Nothing when the answer lacks the byte the check needs.
-std::optional<int> DriverWindow::afterSupportCheck(const QVector<OtpPlan::Step>& plan, int step,
-                                                   const QByteArray& answer, bool write) {
-    bool takesType = true;
-    if (plan.at(step).kind == OtpPlan::ProductIndex) {
-        const std::optional<bool> check = answerNeedsVersionCheck(answer);
-        if (!check) return std::nullopt;
-        if (*check) return indexOf(plan, OtpPlan::FirmwareVersion);
-    } else {
-        const std::optional<bool> takes = answerTakesNtcType(answer);
-        if (!takes) return std::nullopt;
-        takesType = *takes;
-    }
-    if (write) {
-        if (!takesType) w.cbNTCType->setCurrentIndex(0); // "33K", the type such a driver has
-        w.cbNTCType->setEnabled(takesType);
-    }
-    const int ntcStep = indexOf(plan, OtpPlan::NtcType);
-    return takesType ? ntcStep : ntcStep + 1;
-}
-
-Next DriverWindow::slot_SlotWriteOTP(int step, const std::optional<QByteArray>& answer) {
-    const OtpPlan::Step& s = otpWriteSteps.at(step);
+    };
+    const QString failed = QStringLiteral("Write OTP failed.");
     // A broadcast has no one answer to judge: its writes go on whatever the outcome.
-    const bool broadcast = CommState == 1;
-    int next = step + 1;
-    if (s.kind == OtpPlan::ProductIndex || s.kind == OtpPlan::FirmwareVersion) {
-        const std::optional<int> to =
-            answer ? afterSupportCheck(otpWriteSteps, step, *answer, true) : std::nullopt;
-        if (!to) return endOtpWrite(s.failureText);
-        next = *to;
-    } else if (!answer && !broadcast) {
-        return endOtpWrite(s.failureText);
+    const auto write = [&](const QString& tag, std::function<QByteArray()> frame,
+                           const QString& failureText) {
+        ChainStep row = exchangeRow(tag, std::move(frame));
+        row.failed = broadcast ? std::function<Flow()>(Flow::next) : end(failureText);
+        return row;
+    };
+    const auto ntcType = [this] { return frames::CMDWriteNTCType(w.cbNTCType->currentIndex()); };
+
+    QVector<ChainStep> rows;
+    if (checksSupport && !broadcast) {
+        // A write shows on the selector whether the driver takes the type: "33K" when it does not.
+        rows << ntcSupportRows(QStringLiteral("WriteOTPReadProductIndex"),
+                               QStringLiteral("WriteOTPReadFWVersion"), AfterCheck, [this](bool takes) {
+                                   if (!takes) w.cbNTCType->setCurrentIndex(0);
+                                   w.cbNTCType->setEnabled(takes);
+                               });
+        for (ChainStep& row : rows)
+            row.failed = end(failed);
+        rows << write(QStringLiteral("WriteOTPType"), ntcType, failed);
     }
-    if (next < otpWriteSteps.size()) return goTo(otpWriteSteps, next);
-    return endOtpWrite(broadcast ? QStringLiteral("Write OTP in broadcast way.")
-                                 : QStringLiteral("Write OTP successfully."));
+    rows << write(
+        QStringLiteral("WriteOTPTrig"), [trigger] { return frames::CMDWriteOTP(0, trigger); }, failed);
+    rows << write(
+        QStringLiteral("WriteOTPMAX"), [trigger] { return frames::CMDWriteOTP(1, trigger + 10); }, failed);
+    rows.last().pauseBefore = true;
+    if (!checksSupport) {
+        rows << write(QStringLiteral("WriteOTPType"), ntcType, QStringLiteral("Write failed"));
+        rows.last().pauseBefore = pauseBeforeType;
+    }
+    return {rows, [this, broadcast](bool succeeded) {
+                if (succeeded)
+                    showStatus(broadcast ? QStringLiteral("Write OTP in broadcast way.")
+                                         : QStringLiteral("Write OTP successfully."));
+                otpWriting = false;
+                showOtpButtons();
+            }};
 }
 
-Next DriverWindow::slot_SlotReadOTP(int step, const std::optional<QByteArray>& answer) {
-    const QString failed = QStringLiteral("Read OTP failed.");
-    if (!answer) return endOtpRead(failed);
-    int next = step + 1;
-    switch (otpReadSteps.at(step).kind) {
-    case OtpPlan::ProductIndex:
-    case OtpPlan::FirmwareVersion: {
-        const std::optional<int> to = afterSupportCheck(otpReadSteps, step, *answer, false);
-        if (!to) return endOtpRead(failed);
-        next = *to;
-        break;
-    }
-    case OtpPlan::NtcType: {
-        // Answered in byte 1, as every other one-byte value.
-        const std::optional<int> type = ack::u8(*answer);
-        if (!type) return endOtpRead(failed);
-        w.cbNTCType->setCurrentIndex(*type == 0 ? 0 : 1);
-        break;
-    }
-    case OtpPlan::TriggerPoint:
-    case OtpPlan::MaximumPoint:
-        if (!showIn(w.lineEditHighOTP, ack::u16(*answer))) return endOtpRead(failed);
-        break;
-    }
-    if (next < otpReadSteps.size()) return goTo(otpReadSteps, next);
-    return endOtpRead(QStringLiteral("Read successfully"));
-}
+// The NTC type, after the support check where the model has one, then the trigger point, which
+// stands for both points. The three-channel window names its rows differently.
+Chain DriverWindow::otpReadChain() {
+    const bool checksSupport = modelInfo(model()).checksNtcSupport;
+    const auto failed = [this] {
+        showStatus(QStringLiteral("Read OTP failed."));
+        return Flow::fail();
+    };
+    QVector<ChainStep> rows;
+    if (checksSupport)
+        rows << ntcSupportRows(QStringLiteral("ReadOTPReadProductIndex"),
+                               QStringLiteral("ReadOTPReadVersion"), AfterCheck);
 
-Next DriverWindow::endOtpWrite(const QString& text) {
-    showStatus(text);
-    otpWriting = false;
-    showOtpButtons();
-    return Next::finish();
-}
-
-Next DriverWindow::endOtpRead(const QString& text) {
-    showStatus(text);
-    otpReading = false;
-    showOtpButtons();
-    return Next::finish();
+    ChainStep type =
+        exchangeRow(checksSupport ? QStringLiteral("ReadOTPReadNTCType") : QStringLiteral("Read NTC type"),
+                    [] { return frames::CMDReadNTCType(); });
+    // Answered in byte 1, as every other one-byte value.
+    type.answered = [this](const QByteArray& answer) {
+        const std::optional<int> value = ack::u8(answer);
+        if (!value) return Flow::unusable();
+        w.cbNTCType->setCurrentIndex(*value == 0 ? 0 : 1);
+        return Flow::next();
+    };
+    ChainStep trigger = exchangeRow(checksSupport ? QStringLiteral("ReadOTP") : QStringLiteral("CMDReadOTP"),
+                                    [] { return frames::CMDReadOTP(); });
+    trigger.answered = [this](const QByteArray& answer) {
+        return showIn(w.lineEditHighOTP, ack::u16(answer)) ? Flow::next() : Flow::unusable();
+    };
+    rows << type << trigger;
+    for (ChainStep& row : rows)
+        row.failed = failed;
+    return {rows, [this](bool succeeded) {
+                if (succeeded) showStatus(QStringLiteral("Read successfully"));
+                otpReading = false;
+                showOtpButtons();
+            }};
 }
 
 // A write holds both OTP buttons, a read only its own, which shows "Reading" meanwhile. The
@@ -177,6 +137,6 @@ void DriverWindow::showOtpButtons() {
         button->setEnabled(!busy && usable);
     };
     hold(w.btnOTP, otpWriting, true);
-    hold(w.btnOTPRead, otpWriting || otpReading, CommState == 0);
+    hold(w.btnOTPRead, otpWriting || otpReading, !isBroadcast());
     w.btnOTPRead->setText(otpReading ? QStringLiteral("Reading") : QStringLiteral("Read"));
 }

@@ -20,7 +20,7 @@ public:
 
 private:
     DriverModel model() const override { return DriverModel::TX3; }
-    QVector<ReadStep> initialReadSteps() override;
+    QVector<ChainStep> initialReadRows() override;
 
     std::unique_ptr<Form166::Ui::MainWindow> ui;
 };

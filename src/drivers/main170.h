@@ -24,10 +24,16 @@ private:
     void enterBroadcastMode() override;
     void enterUndetectedMode() override;
     void enterDetectedMode() override;
-    void holdButtons(const ParamOp& op) override;
-    void releaseButtons(const ParamOp& op) override;
-    QVector<ParamOp> parameterOperations();
-    QVector<ReadStep> initialReadSteps();
+    void holdButtons(ParameterButtons buttons, bool writing) override;
+    void releaseButtons(ParameterButtons buttons, bool writing) override;
+    QVector<ChainStep> initialReadRows();
+
+    void slot_WriteDefaultLevel() override;
+    void slot_ReadDefaultLevel() override;
+    void slot_WriteRDMAddr() override;
+    void slot_ReadRDMAddr() override;
+    void slot_CurrentProgram() override;
+    void slot_CurrentProgramRead() override;
 
     std::unique_ptr<Form170::Ui::MainWindow> ui;
 };

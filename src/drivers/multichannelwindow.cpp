@@ -3,6 +3,7 @@
 #include "ack.h"
 #include "entries.h"
 #include "frames.h"
+#include "models.h"
 #include "prompts.h"
 
 #include <QCheckBox>
@@ -13,61 +14,92 @@
 #include <QSpinBox>
 
 using namespace frames;
-using Next = Operation::Next;
 
-MultiChannelWindow::MultiChannelWindow(SerialPort& serialport, DialogCodes codes, QWidget* parent)
-    : DriverWindow(serialport, codes, parent) {}
+MultiChannelWindow::MultiChannelWindow(SerialPort& serialport, QWidget* parent)
+    : DriverWindow(serialport, parent) {}
 
 void MultiChannelWindow::begin(const FormWidgets& widgets, const ChannelFormWidgets& channelWidgets,
-                               Channels table, bool state, int commway) {
-    // The operations' rows name these widgets, so they are in place before the rows are made.
-    w = widgets;
+                               const QVector<QCheckBox*>& switchBoxes, const QString& status, bool state,
+                               int commway) {
     cw = channelWidgets;
-    channels = std::move(table);
-    DriverWindow::begin(widgets, parameterOperations(), state, commway);
+    const ModelInfo& info = modelInfo(model());
+    for (int i = 0; i < switchBoxes.size(); ++i)
+        switchable << SwitchableChannel{switchBoxes.at(i), i + 2, info.maskBits.value(i + 1)};
+    broadcastStatus = status;
+    DriverWindow::begin(widgets, state, commway);
 }
 
-QVector<ParamOp> MultiChannelWindow::parameterOperations() {
-    const QString written = "Write successfully", notWritten = "Write failed";
-    const QString read = "Read successfully", notRead = "Read failed";
-    return {
-        ParamOp::write("WriteAddrMode", cw.btnWritePersonality, cw.btnReadPersonality, 10,
-                       "Write operating mode ...", written, notWritten,
-                       "Write address mode in broadcast way.",
-                       [this] { return CMDWriteAddrMode(cw.cbPersonality->currentIndex()); }),
-        ParamOp::read(
-            "ReadAddrMode", cw.btnWritePersonality, cw.btnReadPersonality, 10, "Reading operating mode ...",
-            read, notRead, [] { return CMDReadAddrMode(); },
-            [this](const QByteArray& answer) { return showAddressMode(ack::u8(answer)); }),
-        ParamOp::write(
-            "WriteDefaultLevel", w.btnWriteRDMFeature, w.btnReadRDMFeature, 10, "Writing default level...",
-            written, notWritten, "Write default level in broadcast way.",
-            [this] { return CMDWritePowerOnLevel(defaultLevelChannel(true), w.spinDefaultlevel->value()); }),
-        ParamOp::read(
-            "ReadDefaultLevel", w.btnWriteRDMFeature, w.btnReadRDMFeature, 10, "Reading default level...",
-            read, notRead, [this] { return CMDReadPowerOnLevel(defaultLevelChannel(false)); },
-            [this](const QByteArray& answer) { return showIn(w.spinDefaultlevel, ack::u8(answer)); }),
-        ParamOp::write("WriteRDMAddr", w.btnWriteRDMAddr, w.btnReadRDMAddr, 10, "Writing RDM address...",
-                       written, notWritten, "Write DMX512 address in broadcast way.",
-                       [this] { return CMDWriteAddr(addressChannel(), w.spinBoxAddress->value()); }),
-        ParamOp::read(
-            "ReadRDMAddr", w.btnWriteRDMAddr, w.btnReadRDMAddr, 10, "Reading DMX address...", read, notRead,
-            [this] { return CMDReadDMXAddr(addressChannel()); },
-            [this](const QByteArray& answer) { return showIn(w.spinBoxAddress, ack::u16(answer)); }),
-        ParamOp::write(
-            "CurrentProgram", w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead, 10,
-            "Current programming...", "Current program successfully", "Current program failed",
-            "Current program in broadcast way.",
-            [this] { return CMDCurrentProgramming(currentChannel(), takeCurrent(w.lineEditCurrent)); }),
-        ParamOp::read(
-            "ReadCurrentProgram", w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead, 5,
-            "Reading current programming...", read, notRead,
-            [this] { return CMDReadCurrentProgramming(currentChannel()); },
-            [this](const QByteArray& answer) { return showIn(w.lineEditCurrent, ack::u16(answer)); }),
-    };
+namespace {
+const QString Written = QStringLiteral("Write successfully");
+const QString NotWritten = QStringLiteral("Write failed");
+const QString Read = QStringLiteral("Read successfully");
+const QString NotRead = QStringLiteral("Read failed");
+} // namespace
+
+void MultiChannelWindow::slot_WriteAddrMode() {
+    writeParameter({cw.btnWritePersonality, cw.btnReadPersonality}, QStringLiteral("WriteAddrMode"), 10,
+                   {QStringLiteral("Write operating mode ..."), Written, NotWritten,
+                    QStringLiteral("Write address mode in broadcast way.")},
+                   [this] { return CMDWriteAddrMode(cw.cbPersonality->currentIndex()); });
+}
+
+void MultiChannelWindow::slot_ReadAddrMode() {
+    readParameter(
+        {cw.btnWritePersonality, cw.btnReadPersonality}, QStringLiteral("ReadAddrMode"), 10,
+        {QStringLiteral("Reading operating mode ..."), Read, NotRead}, [] { return CMDReadAddrMode(); },
+        [this](const QByteArray& answer) { return showAddressMode(ack::u8(answer)); });
+}
+
+void MultiChannelWindow::slot_WriteDefaultLevel() {
+    writeParameter(
+        {w.btnWriteRDMFeature, w.btnReadRDMFeature}, QStringLiteral("WriteDefaultLevel"), 10,
+        {QStringLiteral("Writing default level..."), Written, NotWritten,
+         QStringLiteral("Write default level in broadcast way.")},
+        [this] { return CMDWritePowerOnLevel(defaultLevelChannel(true), w.spinDefaultlevel->value()); });
+}
+
+void MultiChannelWindow::slot_ReadDefaultLevel() {
+    readParameter(
+        {w.btnWriteRDMFeature, w.btnReadRDMFeature}, QStringLiteral("ReadDefaultLevel"), 10,
+        {QStringLiteral("Reading default level..."), Read, NotRead},
+        [this] { return CMDReadPowerOnLevel(defaultLevelChannel(false)); },
+        [this](const QByteArray& answer) { return showIn(w.spinDefaultlevel, ack::u8(answer)); });
+}
+
+void MultiChannelWindow::slot_WriteRDMAddr() {
+    writeParameter({w.btnWriteRDMAddr, w.btnReadRDMAddr}, QStringLiteral("WriteRDMAddr"), 10,
+                   {QStringLiteral("Writing RDM address..."), Written, NotWritten,
+                    QStringLiteral("Write DMX512 address in broadcast way.")},
+                   [this] { return CMDWriteAddr(addressChannel(), w.spinBoxAddress->value()); });
+}
+
+void MultiChannelWindow::slot_ReadRDMAddr() {
+    readParameter(
+        {w.btnWriteRDMAddr, w.btnReadRDMAddr}, QStringLiteral("ReadRDMAddr"), 10,
+        {QStringLiteral("Reading DMX address..."), Read, NotRead},
+        [this] { return CMDReadDMXAddr(addressChannel()); },
+        [this](const QByteArray& answer) { return showIn(w.spinBoxAddress, ack::u16(answer)); });
+}
+
+void MultiChannelWindow::slot_CurrentProgram() {
+    writeParameter(
+        {w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead}, QStringLiteral("CurrentProgram"), 10,
+        {QStringLiteral("Current programming..."), QStringLiteral("Current program successfully"),
+         QStringLiteral("Current program failed"), QStringLiteral("Current program in broadcast way.")},
+        [this] { return CMDCurrentProgramming(currentChannel(), takeCurrent(w.lineEditCurrent)); });
+}
+
+void MultiChannelWindow::slot_CurrentProgramRead() {
+    readParameter(
+        {w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead}, QStringLiteral("ReadCurrentProgram"), 5,
+        {QStringLiteral("Reading current programming..."), Read, NotRead},
+        [this] { return CMDReadCurrentProgramming(currentChannel()); },
+        [this](const QByteArray& answer) { return showIn(w.lineEditCurrent, ack::u16(answer)); });
 }
 
 void MultiChannelWindow::connectModelWidgets() {
+    connect(cw.btnWritePersonality, &QPushButton::released, this, &MultiChannelWindow::slot_WriteAddrMode);
+    connect(cw.btnReadPersonality, &QPushButton::released, this, &MultiChannelWindow::slot_ReadAddrMode);
     connect(cw.cbPersonality, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MultiChannelWindow::slot_PersonalityChange);
 }
@@ -78,7 +110,7 @@ void MultiChannelWindow::enterBroadcastMode() {
                   false);
     cw.cbPersonality->setCurrentIndex(0);
     checkAllChannels();
-    if (!channels.broadcastStatus.isEmpty()) showStatus(channels.broadcastStatus);
+    if (!broadcastStatus.isEmpty()) showStatus(broadcastStatus);
     attachChannelHandlers();
 }
 
@@ -113,17 +145,21 @@ void MultiChannelWindow::enterDetectedMode() {
                    w.btnConfig},
                   false);
     checkAllChannels();
-    startInitialRead(initialReadSteps());
+    startInitialRead(initialReadRows());
 }
 
 // --- Channel selection ---
+
+int MultiChannelWindow::channelNumber(int index) const {
+    return modelInfo(model()).channelNumbers.value(index);
+}
 
 bool MultiChannelWindow::singleAddress() const {
     return cw.cbPersonality->currentIndex() == 0;
 }
 
 int MultiChannelWindow::defaultLevelChannel(bool write) {
-    if (!singleAddress()) return channels.numbers.value(cw.cbPersonalityChannel->currentIndex());
+    if (!singleAddress()) return channelNumber(cw.cbPersonalityChannel->currentIndex());
     if (write) {
         cw.cbPersonalityChannel->setCurrentIndex(0);
         cw.cbPersonalityChannel->setEnabled(false);
@@ -132,7 +168,7 @@ int MultiChannelWindow::defaultLevelChannel(bool write) {
 }
 
 int MultiChannelWindow::addressChannel() {
-    if (!singleAddress()) return channels.numbers.value(cw.cbDeviceAddr->currentIndex());
+    if (!singleAddress()) return channelNumber(cw.cbDeviceAddr->currentIndex());
     cw.cbDeviceAddr->setCurrentIndex(0);
     cw.cbDeviceAddr->setEnabled(false);
     return 0;
@@ -141,7 +177,7 @@ int MultiChannelWindow::addressChannel() {
 int MultiChannelWindow::currentChannel() const {
     // "All" and CH01 both address channel number 0.
     const int index = cw.cbChannel->currentIndex();
-    return index <= 0 ? 0 : channels.numbers.value(index - 1);
+    return index <= 0 ? 0 : channelNumber(index - 1);
 }
 
 void MultiChannelWindow::slot_PersonalityChange(int index) {
@@ -170,7 +206,7 @@ bool MultiChannelWindow::showAddressMode(std::optional<int> mode) {
 void MultiChannelWindow::checkAllChannels() {
     cw.checkBoxChannelMask1->setChecked(true);
     cw.checkBoxChannelMask1->setEnabled(false); // channel 1 cannot be switched off
-    for (const SwitchableChannel& channel : channels.switchable)
+    for (const SwitchableChannel& channel : switchable)
         channel.box->setChecked(true);
 }
 
@@ -178,7 +214,7 @@ bool MultiChannelWindow::showChannelState(std::optional<int> mask) {
     if (!mask) return false;
     // A state without channel 1's bit, or with bits of no channel, is not believed: all stay on.
     const bool known = *mask == 1 || *mask == 3 || *mask == 5 || *mask == 7;
-    for (const SwitchableChannel& channel : channels.switchable)
+    for (const SwitchableChannel& channel : switchable)
         channel.box->setChecked(!known || (*mask & channel.maskBit));
     return true;
 }
@@ -186,9 +222,8 @@ bool MultiChannelWindow::showChannelState(std::optional<int> mask) {
 void MultiChannelWindow::attachChannelHandlers() {
     if (channelHandlersAttached) return;
     channelHandlersAttached = true;
-    for (int i = 0; i < channels.switchable.size(); ++i)
-        connect(channels.switchable[i].box, &QCheckBox::stateChanged, this,
-                [this, i] { slot_ChannelStateChange(i); });
+    for (int i = 0; i < switchable.size(); ++i)
+        connect(switchable[i].box, &QCheckBox::stateChanged, this, [this, i] { slot_ChannelStateChange(i); });
 }
 
 void MultiChannelWindow::setCheckedQuietly(QCheckBox* box, bool checked) {
@@ -199,7 +234,7 @@ void MultiChannelWindow::setCheckedQuietly(QCheckBox* box, bool checked) {
 }
 
 void MultiChannelWindow::slot_ChannelStateChange(int which) {
-    const SwitchableChannel channel = channels.switchable.at(which);
+    const SwitchableChannel channel = switchable.at(which);
     const bool on = channel.box->isChecked();
     const QString name = QStringLiteral("CH%1").arg(channel.number, 2, 10, QLatin1Char('0'));
     const QString question = QStringLiteral("%1 will be %2. Please confirm.")
@@ -211,91 +246,96 @@ void MultiChannelWindow::slot_ChannelStateChange(int which) {
         return;
     }
     int mask = 1;
-    for (const SwitchableChannel& c : channels.switchable)
+    for (const SwitchableChannel& c : switchable)
         if (c.box->isChecked()) mask |= c.maskBit;
     const QString verb = on ? QStringLiteral("Enable") : QStringLiteral("Disable");
-    Operation::Step step;
-    step.tag = verb + name + QStringLiteral("ChannelState");
-    step.frame = [mask] { return CMDWriteChannelState(mask); };
-    step.wait = 5;
-    step.onAcked = [this, verb, name](const QByteArray&) {
+    ChainStep row = exchangeRow(
+        verb + name + QStringLiteral("ChannelState"), [mask] { return CMDWriteChannelState(mask); }, 5);
+    row.answered = [this, verb, name](const QByteArray&) {
         showStatus(QStringLiteral("%1 %2 successfully.").arg(verb, name));
-        return Next::finish();
+        return Flow::done();
     };
     // A write that did not take puts the box back, in broadcast mode too.
-    step.onFailed = [this, verb, name, box = channel.box, on] {
+    row.failed = [this, verb, name, box = channel.box, on] {
         showStatus(QStringLiteral("%1 %2 failed").arg(verb, name));
         setCheckedQuietly(box, !on);
-        return Next::finish();
+        return Flow::fail();
     };
     showStatus(QStringLiteral("%1 channel %2")
                    .arg(on ? QStringLiteral("Enabling") : QStringLiteral("Disabling"))
                    .arg(channel.number));
-    runOperation(step);
+    run({{row}, {}});
 }
 
 // --- Initial read ---
 
-ReadStep MultiChannelWindow::channelStateStep() {
-    return ReadStep(QStringLiteral("ReadChannelMask"), CMDReadChannelState(), 5)
-        .applies([this](const QByteArray& answer) { return showChannelState(ack::u8(answer)); })
-        .fallsBack([this] { checkAllChannels(); })
-        .pauseAfter();
+namespace {
+// Every row of the shared start-up read but the last is followed by the step pause.
+ChainStep pausedAfter(ChainStep row) {
+    row.pauseAfter = true;
+    return row;
+}
+} // namespace
+
+ChainStep MultiChannelWindow::channelStateRow() {
+    return pausedAfter(readRow(
+        QStringLiteral("ReadChannelMask"), [] { return CMDReadChannelState(); }, 5,
+        [this](const QByteArray& answer) { return showChannelState(ack::u8(answer)); },
+        [this] { checkAllChannels(); }));
 }
 
-ReadStep MultiChannelWindow::addressModeStep() {
-    return ReadStep(QStringLiteral("ReadAddrMode"), CMDReadAddrMode(), 5)
-        .applies([this](const QByteArray& answer) {
+ChainStep MultiChannelWindow::addressModeRow() {
+    const ChainStep row = readRow(
+        QStringLiteral("ReadAddrMode"), [] { return CMDReadAddrMode(); }, 5,
+        [this](const QByteArray& answer) {
             const std::optional<int> mode = ack::u8(answer);
             if (!showAddressMode(mode)) return false;
             cw.cbPersonality->setEnabled(true);
             cw.cbPersonalityChannel->setEnabled(*mode != 0);
             return true;
-        })
-        .fallsBack([this] {
+        },
+        [this] {
             cw.cbPersonality->setCurrentIndex(0);
             cw.cbPersonality->setEnabled(true);
             cw.cbPersonalityChannel->setEnabled(false);
-        })
-        .afterwards([this] {
-            makeUsable({cw.btnWritePersonality, cw.btnReadPersonality});
-        })
-        .pauseAfter();
+        });
+    return pausedAfter(afterwards(row, [this] {
+        makeUsable({cw.btnWritePersonality, cw.btnReadPersonality});
+    }));
 }
 
-ReadStep MultiChannelWindow::defaultLevelStep() {
-    return ReadStep(QStringLiteral("ReadDefaultLevel"), CMDReadPowerOnLevel(), 10)
-        .everyState([this] {
-            makeUsable({w.spinDefaultlevel, w.btnWriteRDMFeature, w.btnReadRDMFeature});
-        })
-        .applies([this](const QByteArray& answer) { return showIn(w.spinDefaultlevel, ack::u8(answer)); })
-        .pauseAfter();
+ChainStep MultiChannelWindow::unlockingRow(const QString& tag, std::function<QByteArray()> frame,
+                                           std::function<bool(const QByteArray&)> show,
+                                           const QVector<QWidget*>& widgets) {
+    return onEveryState(readRow(tag, std::move(frame), 10, std::move(show)),
+                        [this, widgets] { makeUsable(widgets); });
 }
 
-ReadStep MultiChannelWindow::addressStep() {
-    return ReadStep(QStringLiteral("ReadDMXAddr"), CMDReadDMXAddr(), 10)
-        .everyState([this] {
-            makeUsable({w.spinBoxAddress, w.btnWriteRDMAddr, w.btnReadRDMAddr});
-        })
-        .applies([this](const QByteArray& answer) { return showIn(w.spinBoxAddress, ack::u16(answer)); })
-        .pauseAfter();
+ChainStep MultiChannelWindow::defaultLevelRow() {
+    return pausedAfter(unlockingRow(
+        QStringLiteral("ReadDefaultLevel"), [] { return CMDReadPowerOnLevel(); },
+        [this](const QByteArray& answer) { return showIn(w.spinDefaultlevel, ack::u8(answer)); },
+        {w.spinDefaultlevel, w.btnWriteRDMFeature, w.btnReadRDMFeature}));
 }
 
-ReadStep MultiChannelWindow::currentStep() {
-    return ReadStep(QStringLiteral("ReadProgrammedCurrent"), CMDReadCurrentProgramming(), 10)
-        .everyState([this] {
-            makeUsable({cw.cbChannel, w.lineEditCurrent, w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead});
-        })
-        .applies([this](const QByteArray& answer) { return showIn(w.lineEditCurrent, ack::u16(answer)); })
-        .pauseAfter();
+ChainStep MultiChannelWindow::addressRow() {
+    return pausedAfter(unlockingRow(
+        QStringLiteral("ReadDMXAddr"), [] { return CMDReadDMXAddr(); },
+        [this](const QByteArray& answer) { return showIn(w.spinBoxAddress, ack::u16(answer)); },
+        {w.spinBoxAddress, w.btnWriteRDMAddr, w.btnReadRDMAddr}));
 }
 
-ReadStep MultiChannelWindow::otpStep() {
+ChainStep MultiChannelWindow::currentRow() {
+    return pausedAfter(unlockingRow(
+        QStringLiteral("ReadProgrammedCurrent"), [] { return CMDReadCurrentProgramming(); },
+        [this](const QByteArray& answer) { return showIn(w.lineEditCurrent, ack::u16(answer)); },
+        {cw.cbChannel, w.lineEditCurrent, w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead}));
+}
+
+ChainStep MultiChannelWindow::otpRow() {
     // The start-up read takes the trigger point from byte 2 alone.
-    return ReadStep(QStringLiteral("CMDReadOTP"), CMDReadOTP(), 10)
-        .everyState([this] {
-            makeUsable({w.btnOTP, w.btnOTPRead, w.lineEditHighOTP});
-        })
-        .applies(
-            [this](const QByteArray& answer) { return showIn(w.lineEditHighOTP, ack::byteAt(answer, 2)); });
+    return unlockingRow(
+        QStringLiteral("CMDReadOTP"), [] { return CMDReadOTP(); },
+        [this](const QByteArray& answer) { return showIn(w.lineEditHighOTP, ack::byteAt(answer, 2)); },
+        {w.btnOTP, w.btnOTPRead, w.lineEditHighOTP});
 }

@@ -4,9 +4,9 @@
 
 // What the three- and two-channel windows share beyond every model window: the channel
 // switches with their confirmations, the address mode and its rule for the channel selectors,
-// per-channel parameter operations, and the first five steps of the initial read. The two
-// windows differ mostly by their channel table: which channel number each CH stands for in the
-// frames, and which bit a switchable channel has in the channel-state value.
+// per-channel parameter operations, and the first five rows of the initial read. The two
+// windows differ mostly by their rows in the model table: which channel number each CH stands
+// for in the frames, and which bit a switchable channel has in the channel-state value.
 class MultiChannelWindow : public DriverWindow {
     Q_OBJECT
 protected:
@@ -16,16 +16,14 @@ protected:
         int number;  // as the texts count channels: 2 for CH02
         int maskBit; // its bit in the channel-state value (channel 1's bit, 1, is always set)
     };
-    struct Channels {
-        QVector<int> numbers; // the channel number in the frames of CH01, CH02, ...
-        QVector<SwitchableChannel> switchable;
-        QString broadcastStatus; // shown on entering broadcast mode (empty: none)
-    };
 
-    MultiChannelWindow(SerialPort& serialport, DialogCodes codes, QWidget* parent);
+    MultiChannelWindow(SerialPort& serialport, QWidget* parent);
 
-    void begin(const FormWidgets& widgets, const ChannelFormWidgets& channelWidgets, Channels channels,
-               bool state, int commway);
+    // `switchBoxes` are the boxes of CH02, CH03, ...; the model table has their bits.
+    // `broadcastStatus` is shown on entering broadcast mode (empty: none).
+    void begin(const FormWidgets& widgets, const ChannelFormWidgets& channelWidgets,
+               const QVector<QCheckBox*>& switchBoxes, const QString& broadcastStatus, bool state,
+               int commway);
 
     void enterBroadcastMode() override;
     void enterUndetectedMode() override;
@@ -33,16 +31,20 @@ protected:
     void connectModelWidgets() override;
 
     // The model's initial read.
-    virtual QVector<ReadStep> initialReadSteps() = 0;
+    virtual QVector<ChainStep> initialReadRows() = 0;
 
-    // Steps of the initial read that both models have, in this order. Every frame addresses
+    // Rows of the initial read that both models have, in this order. Every frame addresses
     // channel 1, whatever the selectors show.
-    ReadStep channelStateStep();
-    ReadStep addressModeStep();
-    ReadStep defaultLevelStep();
-    ReadStep addressStep();
-    ReadStep currentStep();
-    ReadStep otpStep();
+    ChainStep channelStateRow();
+    ChainStep addressModeRow();
+    ChainStep defaultLevelRow();
+    ChainStep addressRow();
+    ChainStep currentRow();
+    ChainStep otpRow();
+    // A row that shows its answer with `show` and makes `widgets` usable on every state it
+    // receives, the retries included.
+    ChainStep unlockingRow(const QString& tag, std::function<QByteArray()> frame,
+                           std::function<bool(const QByteArray&)> show, const QVector<QWidget*>& widgets);
 
     // From now on a change of a channel box asks for confirmation and writes the channel state.
     void attachChannelHandlers();
@@ -50,7 +52,18 @@ protected:
     ChannelFormWidgets cw;
 
 private:
-    QVector<ParamOp> parameterOperations();
+    // The parameters' buttons start their one-row chains.
+    void slot_WriteAddrMode();
+    void slot_ReadAddrMode();
+    void slot_WriteDefaultLevel() override;
+    void slot_ReadDefaultLevel() override;
+    void slot_WriteRDMAddr() override;
+    void slot_ReadRDMAddr() override;
+    void slot_CurrentProgram() override;
+    void slot_CurrentProgramRead() override;
+
+    // The channel number in the frames of CH01, CH02, ...
+    int channelNumber(int index) const;
     // The per-channel operations' channel numbers; in "Single address" mode some reset their
     // selector to CH01 and disable it.
     bool singleAddress() const;
@@ -65,6 +78,7 @@ private:
     bool showChannelState(std::optional<int> mask);
     bool showAddressMode(std::optional<int> mode);
 
-    Channels channels;
+    QVector<SwitchableChannel> switchable;
+    QString broadcastStatus;
     bool channelHandlersAttached = false;
 };
