@@ -53,34 +53,35 @@ void AddonFunctionsWin::Slot_CLOParameterValueChanged(int) {
 
 void AddonFunctionsWin::slot_ReadCLO() {
     Chain c;
-    c.startText = QStringLiteral("Reading CLO information...");
-    c.group = cloInfoWidgets();
     for (int i = 0; i < int(cloHour.size()); ++i) {
-        c.steps << Exchange{QStringLiteral("ReadCLOTimeStep%1").arg(i + 1),
-                            [i] { return frames::CMDReadCLOTimeStep(i); }, CloTimeReadWaits[i],
-                            readsByte([this, i](int kHours) {
-                                cloHour[i]->setValue(kHours);
-                                cloHour[i]->setEnabled(true);
-                            })};
-        c.steps << Exchange{QStringLiteral("ReadCLOLevelStep%1").arg(i + 1),
-                            [i] { return frames::CMDReadCLOLevelStep(i); }, CloWait,
-                            readsByte([this, i](int level) {
-                                cloPercent[i]->setValue(levelToPercent(level));
-                                cloPercent[i]->setEnabled(true);
-                            })};
+        c.steps << row(
+            QStringLiteral("ReadCLOTimeStep%1").arg(i + 1), [i] { return frames::CMDReadCLOTimeStep(i); },
+            CloTimeReadWaits[i], readsByte([this, i](int kHours) {
+                cloHour[i]->setValue(kHours);
+                cloHour[i]->setEnabled(true);
+            }));
+        c.steps << row(
+            QStringLiteral("ReadCLOLevelStep%1").arg(i + 1), [i] { return frames::CMDReadCLOLevelStep(i); },
+            CloWait, readsByte([this, i](int level) {
+                cloPercent[i]->setValue(levelToPercent(level));
+                cloPercent[i]->setEnabled(true);
+            }));
     }
-    c.succeeded = [this] {
+    c.finished = [this](bool succeeded) {
+        if (!succeeded) {
+            ReadCLOFailed();
+            return;
+        }
         setStatus(QStringLiteral("Read CLO info successfully."));
         setUsable(ui->btnReadCLO, true);
         setUsable(ui->btnWriteCLO, true);
     };
-    c.failed = [this] { ReadCLOFailed(); };
-    run(c);
+    run(QStringLiteral("Reading CLO information..."), cloInfoWidgets(), c);
 }
 
 void AddonFunctionsWin::ReadCLOFailed() {
     SetCLOInfoState(true);
-    tipLater(QStringLiteral("Read CLO info failed."),
+    tipLater(this, QStringLiteral("Read CLO info failed."),
              [this] { setStatus(QStringLiteral("Read CLO info failed.")); });
 }
 
@@ -89,10 +90,8 @@ void AddonFunctionsWin::slot_WriteCLO() {
     SetCLOInfoState(false);
     if (cloHour[0]->value() != 0) {
         cloHour[0]->setValue(0);
-        QPointer<AddonFunctionsWin> self(this);
-        Prompts::current().information(this, QString::fromLatin1(TipTitle),
-                                       QStringLiteral("First time step should always be 0."));
-        if (!self || closing) return; // closed while the box was open: nothing is written
+        // Closed while the box was open: nothing is written.
+        if (!tip(this, QStringLiteral("First time step should always be 0."))) return;
     }
 
     // The values as they stand when the write starts.
@@ -103,32 +102,33 @@ void AddonFunctionsWin::slot_WriteCLO() {
     }
 
     Chain c;
-    c.startText = QStringLiteral("Writing CLO info...");
-    c.group = cloInfoWidgets();
-    c.pauseBeforeFirst = true;
     for (int i = 0; i < TimeStep.size(); ++i) {
-        c.steps << Exchange{
+        c.steps << row(
             QStringLiteral("WriteCLOTime%1").arg(i + 1),
             [i, v = TimeStep[i]] { return frames::CMDWriteCLO(frames::ParamCloTimeStep, i, v); }, CloWait,
-            enables(cloHour[i])};
-        c.steps << Exchange{
+            enables(cloHour[i]));
+        c.steps << row(
             QStringLiteral("WriteCLOLevel%1").arg(i + 1),
             [i, v = LevelStep[i]] { return frames::CMDWriteCLO(frames::ParamCloLevelStep, i, v); }, CloWait,
-            enables(cloPercent[i])};
+            enables(cloPercent[i]));
     }
-    c.succeeded = [this] {
+    c.steps.first().pauseBefore = true;
+    c.finished = [this](bool succeeded) {
+        if (!succeeded) {
+            WriteCLOFailed();
+            return;
+        }
         setStatus(QStringLiteral("Write CLO info successfully."));
         setUsable(ui->btnWriteCLO, true);
         setUsable(ui->btnReadCLO, true);
     };
-    c.failed = [this] { WriteCLOFailed(); };
-    run(c);
+    run(QStringLiteral("Writing CLO info..."), cloInfoWidgets(), c);
 }
 
 void AddonFunctionsWin::WriteCLOFailed() {
     setStatus(QStringLiteral("Write CLO info failed."));
     SetCLOInfoState(true);
-    tipLater(QStringLiteral("Write CLO info failed."));
+    tipLater(this, QStringLiteral("Write CLO info failed."));
 }
 
 void AddonFunctionsWin::slot_EnableCLO() {
@@ -141,20 +141,18 @@ void AddonFunctionsWin::slot_DisableCLO() {
 
 void AddonFunctionsWin::switchCLO(bool on) {
     Chain c;
-    c.startText = on ? QStringLiteral("Enable CLO.") : QStringLiteral("Disable CLO.");
-    c.group = {ui->btnCLOEnable, ui->btnCLODisable};
-    c.steps << Exchange{on ? QStringLiteral("EnableCLO") : QStringLiteral("DisableCLO"),
-                        [on] { return frames::CMDCLOEnable(on); }, CloWait, nullptr};
+    c.steps << row(
+        on ? QStringLiteral("EnableCLO") : QStringLiteral("DisableCLO"),
+        [on] { return frames::CMDCLOEnable(on); }, CloWait);
     // After success only the button for the other state is usable; after a failure the
     // earlier state is taken to hold still.
-    c.succeeded = [this, on] {
-        ui->btnCLOEnable->setEnabled(!on);
-        ui->btnCLODisable->setEnabled(on);
+    c.finished = [this, on](bool succeeded) {
+        if (!succeeded)
+            setStatus(on ? QStringLiteral("Enable CLO failed.") : QStringLiteral("Disable CLO failed."));
+        const bool switchedOn = succeeded == on;
+        ui->btnCLOEnable->setEnabled(!switchedOn);
+        ui->btnCLODisable->setEnabled(switchedOn);
     };
-    c.failed = [this, on] {
-        setStatus(on ? QStringLiteral("Enable CLO failed.") : QStringLiteral("Disable CLO failed."));
-        ui->btnCLOEnable->setEnabled(on);
-        ui->btnCLODisable->setEnabled(!on);
-    };
-    run(c);
+    run(on ? QStringLiteral("Enable CLO.") : QStringLiteral("Disable CLO."),
+        {ui->btnCLOEnable, ui->btnCLODisable}, c);
 }

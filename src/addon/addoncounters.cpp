@@ -21,38 +21,34 @@ void AddonFunctionsWin::slot_WriteCLOCurrentTime() {
 
 void AddonFunctionsWin::counterOperation(bool clear) {
     Chain c;
-    c.startText =
-        clear ? QStringLiteral("Write CLO current time.") : QStringLiteral("Read CLO current time.");
-    c.group = {ui->btnReadCLOCurrentTime_2, ui->btnWriteCLOCurrentTime};
     for (int channel : counterChannels(GUIType)) {
         // Tags and rows count from 1: row n + 1 holds channel number n.
         if (clear) {
-            c.steps << Exchange{QStringLiteral("WriteCLOCurrentTime%1").arg(channel + 1),
-                                [channel] { return frames::CMDWriteCLOCurrenTime(channel, 0); }, CounterWait,
-                                nullptr};
+            c.steps << row(
+                QStringLiteral("WriteCLOCurrentTime%1").arg(channel + 1),
+                [channel] { return frames::CMDWriteCLOCurrenTime(channel, 0); }, CounterWait);
         } else {
-            c.steps << Exchange{QStringLiteral("ReadCLOCurrentTime%1").arg(channel + 1),
-                                [channel] { return frames::CMDReadCLOCurrentTime(channel); }, CounterWait,
-                                [this, channel](const QByteArray& a) {
-                                    const auto seconds = ack::u32(a);
-                                    if (!seconds) return Applied::Unusable;
-                                    counterField[channel]->setText(operatingHoursText(*seconds));
-                                    return Applied::Continue;
-                                }};
+            c.steps << row(
+                QStringLiteral("ReadCLOCurrentTime%1").arg(channel + 1),
+                [channel] { return frames::CMDReadCLOCurrentTime(channel); }, CounterWait,
+                [this, channel](const QByteArray& a) {
+                    const auto seconds = ack::u32(a);
+                    if (!seconds) return Flow::unusable();
+                    counterField[channel]->setText(operatingHoursText(*seconds));
+                    return Flow::next();
+                });
         }
     }
-    auto end = [this](const QString& text) {
-        setStatus(text);
+    c.finished = [this, clear](bool succeeded) {
+        if (clear)
+            setStatus(succeeded ? QStringLiteral("Write CLO current time successfully.")
+                                : QStringLiteral("Write CLO current time failed."));
+        else
+            setStatus(succeeded ? QStringLiteral("Read CLO current time successfully.")
+                                : QStringLiteral("Read CLO current time failed."));
         setUsable(ui->btnReadCLOCurrentTime_2, true);
         setUsable(ui->btnWriteCLOCurrentTime, true);
     };
-    c.succeeded = [end, clear] {
-        end(clear ? QStringLiteral("Write CLO current time successfully.")
-                  : QStringLiteral("Read CLO current time successfully."));
-    };
-    c.failed = [end, clear] {
-        end(clear ? QStringLiteral("Write CLO current time failed.")
-                  : QStringLiteral("Read CLO current time failed."));
-    };
-    run(c);
+    run(clear ? QStringLiteral("Write CLO current time.") : QStringLiteral("Read CLO current time."),
+        {ui->btnReadCLOCurrentTime_2, ui->btnWriteCLOCurrentTime}, c);
 }

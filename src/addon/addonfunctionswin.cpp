@@ -2,14 +2,10 @@
 
 #include "ack.h"
 #include "addonvalues.h"
-#include "prompts.h"
 #include "resources.h"
 #include "serialport.h"
 #include "style.h"
-#include "timing.h"
 #include "ui_ExtraFunctions.h"
-
-#include <QTimer>
 
 namespace {
 constexpr int Broadcast = 1;
@@ -125,8 +121,7 @@ void AddonFunctionsWin::ToolDisconnected(bool state) {
 
 void AddonFunctionsWin::stopOperations() {
     closing = true;
-    for (Operation* op : findChildren<Operation*>(QString(), Qt::FindDirectChildrenOnly))
-        op->cancel();
+    cancelChains(this);
 }
 
 void AddonFunctionsWin::setStatus(const QString& text) {
@@ -137,68 +132,39 @@ void AddonFunctionsWin::setUsable(QWidget* w, bool on) {
     w->setEnabled(on && !(CommState == Broadcast && readButtons.contains(w)));
 }
 
-void AddonFunctionsWin::tipLater(const QString& text, std::function<void()> then) {
-    // A box runs an event loop of its own. Opened from a step's handler, it would run with the
-    // operation still on the stack, and closing the dialog meanwhile deletes that operation.
-    QTimer::singleShot(0, this, [this, text, then] {
-        if (closing) return;
-        QPointer<AddonFunctionsWin> self(this);
-        Prompts::current().information(this, QString::fromLatin1(TipTitle), text);
-        if (self && !closing && then) then();
-    });
-}
-
-void AddonFunctionsWin::run(Chain chain) {
+void AddonFunctionsWin::run(const QString& startText, const QVector<QWidget*>& group, Chain chain) {
     if (closing) return;
-    setStatus(chain.startText);
-    for (QWidget* w : qAsConst(chain.group))
+    setStatus(startText);
+    for (QWidget* w : group)
         w->setEnabled(false);
-
-    const int pause = timing().stepPauseMs;
-    const int lastPause = chain.pauseAfterLast ? pause : 0;
-    const int count = chain.steps.size();
-    auto succeeded = std::make_shared<bool>(false);
-    QVector<Operation::Step> steps;
-    for (int i = 0; i < count; ++i) {
-        const Exchange& e = chain.steps.at(i);
-        Operation::Step s;
-        s.tag = e.tag;
-        s.frame = e.frame;
-        s.wait = e.wait;
-        s.onAcked = [apply = e.apply, i, count, pause, lastPause, succeeded](const QByteArray& ack) {
-            const Applied applied = apply ? apply(ack) : Applied::Continue;
-            if (applied == Applied::Unusable) return Operation::Next::fail();
-            if (applied == Applied::Continue && i + 1 < count) return Operation::Next::step(i + 1, pause);
-            *succeeded = true;
-            return Operation::Next::finish(applied == Applied::Done ? 0 : lastPause);
-        };
-        s.onFailed = [failed = chain.failed] {
-            failed();
-            return Operation::Next::finish();
-        };
-        steps << s;
-    }
-
-    auto* op = new Operation(CurrentSerial, CMDType, steps, this);
-    connect(op, &Operation::finished, this, [succeeded, done = chain.succeeded] {
-        if (*succeeded) done();
-    });
-    op->start(0, chain.pauseBeforeFirst ? pause : 0);
+    for (int i = 1; i < chain.steps.size(); ++i)
+        chain.steps[i].pauseBefore = true;
+    runChain(CurrentSerial, CMDType, std::move(chain), this);
 }
 
-AddonFunctionsWin::Apply AddonFunctionsWin::readsByte(std::function<void(int)> show) {
+ChainStep AddonFunctionsWin::row(const QString& tag, std::function<QByteArray()> frame, int wait,
+                                 Answered answered) {
+    ChainStep s;
+    s.tag = tag;
+    s.frame = std::move(frame);
+    s.wait = wait;
+    s.answered = std::move(answered);
+    return s;
+}
+
+AddonFunctionsWin::Answered AddonFunctionsWin::readsByte(std::function<void(int)> show) {
     return [show](const QByteArray& a) {
         const auto value = ack::u8(a);
-        if (!value) return Applied::Unusable;
+        if (!value) return Flow::unusable();
         show(*value);
-        return Applied::Continue;
+        return Flow::next();
     };
 }
 
-AddonFunctionsWin::Apply AddonFunctionsWin::enables(QWidget* w) {
+AddonFunctionsWin::Answered AddonFunctionsWin::enables(QWidget* w) {
     return [w](const QByteArray&) {
         w->setEnabled(true);
-        return Applied::Continue;
+        return Flow::next();
     };
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "operation.h"
+#include "chain.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QVector>
 #include <array>
-#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -18,9 +16,8 @@ class Ui_Form;
 // The add-on functions dialog: the constant lumen output curve and its switch, the operating-
 // time counters, and the smart timer dim mode and schedule, each with its chart.
 //
-// Every exchange with the driver runs on the operation engine; the dialog describes its ten
-// operations as chains of steps (run()). Closing the dialog stops whatever is running: no
-// further frame is sent for it.
+// The dialog describes its ten operations as chains of exchanges, a row each (run()). Closing
+// the dialog stops whatever is running: no further frame is sent for it.
 class AddonFunctionsWin : public QDialog {
     Q_OBJECT
 public:
@@ -56,52 +53,27 @@ public slots:
     void slot_WriteSTDPara();
 
 private:
-    // What a step made of its acknowledgement.
-    enum class Applied {
-        Continue, // go on with the next step (the chain's last: the operation succeeded)
-        Done,     // the operation succeeded here; skip the remaining steps
-        Unusable, // the answer lacks the value: the step failed
-    };
+    // What a row does with its answer.
+    using Answered = std::function<Flow(const QByteArray& ack)>;
 
-    // What a step does with its acknowledgement.
-    using Apply = std::function<Applied(const QByteArray& ack)>;
-
-    // One exchange of an operation.
-    struct Exchange {
-        QString tag;
-        std::function<QByteArray()> frame;
-        int wait = 10;
-        Apply apply; // none: byte 0 alone decides
-    };
-
-    // One operation of the dialog: its status text, the widgets it disables while it runs, its
-    // exchanges in order with the step pause between them, and how it ends.
-    struct Chain {
-        QString startText;
-        QVector<QWidget*> group;
-        QVector<Exchange> steps;
-        bool pauseBeforeFirst = false;
-        bool pauseAfterLast = false;
-        std::function<void()> succeeded;
-        std::function<void()> failed;
-    };
-
-    // The acknowledgement handlers most steps share: show byte 1 of the answer (a short
-    // answer fails the step), or enable the widget whose value was written.
-    static Apply readsByte(std::function<void(int value)> show);
-    static Apply enables(QWidget* w);
+    // The answer handlers most rows share: show byte 1 of the answer (a short answer fails the
+    // step), or enable the widget whose value was written.
+    static Answered readsByte(std::function<void(int value)> show);
+    static Answered enables(QWidget* w);
+    // One exchange of the dialog.
+    static ChainStep row(const QString& tag, std::function<QByteArray()> frame, int wait,
+                         Answered answered = {});
 
     void InitUI();
     void SignalAndSlot();
-    void run(Chain chain);
+    // Starts one of the dialog's operations: shows `startText`, disables `group` (the outcome
+    // gives it back) and plays `chain`, whose exchanges follow one another after the step pause.
+    void run(const QString& startText, const QVector<QWidget*>& group, Chain chain);
     // Ends every running operation, for good: the dialog is closing.
     void stopOperations();
     void setStatus(const QString& text);
     // Enables or disables a widget; in broadcast mode the Read buttons stay disabled.
     void setUsable(QWidget* w, bool on);
-    // A "Tip" box, shown once the operation that asks for it has let go of the stack; `then`
-    // runs after it is closed.
-    void tipLater(const QString& text, std::function<void()> then = {});
 
     // Constant lumen output.
     void CreatCLOChart();

@@ -74,65 +74,61 @@ void AddonFunctionsWin::slot_WriteSTDMode() {
     const int mode = stdModeIndex();
 
     Chain c;
-    c.startText = QStringLiteral("Write STD mode.");
-    c.group = {ui->btnReadSTDMode, ui->btnWriteSTDMode};
-    c.pauseBeforeFirst = true;
-    c.pauseAfterLast = true;
-    c.steps << Exchange{QStringLiteral("WriteSTDEnable"),
-                        [mode] { return frames::CMDSTDEnable(stdEnabled(mode)); }, StdWriteWait, nullptr};
-    c.steps << Exchange{QStringLiteral("WriteSTDMode"),
-                        [mode] { return frames::CMDSTDMode(stdDriverMode(mode)); }, StdWriteWait, nullptr};
-    c.steps << Exchange{QStringLiteral("WriteSTDMid"), [m = shift.minutes] { return frames::CMDWriteMid(m); },
-                        StdWriteWait, nullptr};
-    auto end = [this](const QString& text) {
-        setStatus(text);
+    c.steps << row(
+        QStringLiteral("WriteSTDEnable"), [mode] { return frames::CMDSTDEnable(stdEnabled(mode)); },
+        StdWriteWait);
+    c.steps << row(
+        QStringLiteral("WriteSTDMode"), [mode] { return frames::CMDSTDMode(stdDriverMode(mode)); },
+        StdWriteWait);
+    c.steps << row(
+        QStringLiteral("WriteSTDMid"), [m = shift.minutes] { return frames::CMDWriteMid(m); }, StdWriteWait);
+    c.steps.first().pauseBefore = true;
+    c.steps.last().pauseAfter = true;
+    c.finished = [this](bool succeeded) {
+        setStatus(succeeded ? QStringLiteral("Write STD mode successfully.")
+                            : QStringLiteral("Write STD mode failed."));
         setUsable(ui->btnReadSTDMode, true);
         setUsable(ui->btnWriteSTDMode, true);
     };
-    c.succeeded = [end] { end(QStringLiteral("Write STD mode successfully.")); };
-    c.failed = [end] { end(QStringLiteral("Write STD mode failed.")); };
-    run(c);
+    run(QStringLiteral("Write STD mode."), {ui->btnReadSTDMode, ui->btnWriteSTDMode}, c);
 }
 
 void AddonFunctionsWin::slot_ReadSTDMode() {
     auto switchedOff = std::make_shared<bool>(false);
 
     Chain c;
-    c.startText = QStringLiteral("Read smart time dim mode.");
-    c.group = {ui->btnReadSTDMode, ui->btnWriteSTDMode};
-    c.steps << Exchange{QStringLiteral("ReadSTDEnable"), [] { return frames::CMDReadSTDEnable(); },
-                        StdReadWait,
-                        [this, switchedOff](const QByteArray& a) {
-                            const auto on = ack::u8(a);
-                            if (!on) return Applied::Unusable;
-                            if (*on != 0) return Applied::Continue;
-                            // Switched off: the mode and the shift do not matter.
-                            ui->ComBoxSTDMode->setCurrentIndex(StdDisable);
-                            *switchedOff = true;
-                            return Applied::Done;
-                        }};
-    c.steps << Exchange{
+    c.steps << row(
+        QStringLiteral("ReadSTDEnable"), [] { return frames::CMDReadSTDEnable(); }, StdReadWait,
+        [this, switchedOff](const QByteArray& a) {
+            const auto on = ack::u8(a);
+            if (!on) return Flow::unusable();
+            if (*on != 0) return Flow::next();
+            // Switched off: the mode and the shift do not matter.
+            ui->ComBoxSTDMode->setCurrentIndex(StdDisable);
+            *switchedOff = true;
+            return Flow::done();
+        });
+    c.steps << row(
         QStringLiteral("ReadSTDMode"), [] { return frames::CMDReadSTDMode(); }, StdReadWait,
-        readsByte([this](int mode) { ui->ComBoxSTDMode->setCurrentIndex(stdModeIndexOf(mode)); })};
-    c.steps << Exchange{QStringLiteral("ReadSTDMid"), [] { return frames::CMDReadSTDMidnightShift(); },
-                        StdReadWait,
-                        [this](const QByteArray& a) {
-                            const auto shift = ack::s8(a);
-                            if (!shift) return Applied::Unusable;
-                            ui->lineEditSTDMidnightShift->setText(QString::number(*shift));
-                            return Applied::Continue;
-                        }};
-    auto end = [this](const QString& text) {
-        setStatus(text);
+        readsByte([this](int mode) { ui->ComBoxSTDMode->setCurrentIndex(stdModeIndexOf(mode)); }));
+    c.steps << row(
+        QStringLiteral("ReadSTDMid"), [] { return frames::CMDReadSTDMidnightShift(); }, StdReadWait,
+        [this](const QByteArray& a) {
+            const auto shift = ack::s8(a);
+            if (!shift) return Flow::unusable();
+            ui->lineEditSTDMidnightShift->setText(QString::number(*shift));
+            return Flow::next();
+        });
+    c.finished = [this, switchedOff](bool succeeded) {
+        if (!succeeded)
+            setStatus(QStringLiteral("Read smart time dim mode failed."));
+        else
+            setStatus(*switchedOff ? QStringLiteral("Read smart time dim mode successfully.")
+                                   : QStringLiteral("Read STD mode successfully."));
         setUsable(ui->btnReadSTDMode, true);
         setUsable(ui->btnWriteSTDMode, true);
     };
-    c.succeeded = [end, switchedOff] {
-        end(*switchedOff ? QStringLiteral("Read smart time dim mode successfully.")
-                         : QStringLiteral("Read STD mode successfully."));
-    };
-    c.failed = [end] { end(QStringLiteral("Read smart time dim mode failed.")); };
-    run(c);
+    run(QStringLiteral("Read smart time dim mode."), {ui->btnReadSTDMode, ui->btnWriteSTDMode}, c);
 }
 
 void AddonFunctionsWin::slot_WriteSTDPara() {
@@ -151,27 +147,31 @@ void AddonFunctionsWin::slot_WriteSTDPara() {
     }
 
     Chain c;
-    c.startText = QStringLiteral("Writing STD parameters...");
-    c.group = stdParaWidgets();
     for (int i = 0; i < StdSteps; ++i) {
         const QString n = QString::number(i + 1);
-        c.steps << Exchange{QStringLiteral("WriteSTDTime") + n,
-                            [i, v = TimeSteps[i]] { return frames::CMDWriteSTDTime(i, v); }, StdWriteWait,
-                            enables(stdTime[i])};
-        c.steps << Exchange{QStringLiteral("WriteSTDLevel") + n,
-                            [i, v = PercentSteps[i]] { return frames::CMDWriteSTDLevel(i, v); }, StdWriteWait,
-                            enables(stdPercent[i])};
-        c.steps << Exchange{QStringLiteral("WriteSTDFadeTime") + n,
-                            [i, v = FadeTimeSteps[i]] { return frames::CMDWriteSTDFadeTime(i, v); },
-                            StdWriteWait, enables(stdFade[i])};
+        c.steps << row(
+            QStringLiteral("WriteSTDTime") + n,
+            [i, v = TimeSteps[i]] { return frames::CMDWriteSTDTime(i, v); }, StdWriteWait,
+            enables(stdTime[i]));
+        c.steps << row(
+            QStringLiteral("WriteSTDLevel") + n,
+            [i, v = PercentSteps[i]] { return frames::CMDWriteSTDLevel(i, v); }, StdWriteWait,
+            enables(stdPercent[i]));
+        c.steps << row(
+            QStringLiteral("WriteSTDFadeTime") + n,
+            [i, v = FadeTimeSteps[i]] { return frames::CMDWriteSTDFadeTime(i, v); }, StdWriteWait,
+            enables(stdFade[i]));
     }
-    c.succeeded = [this] {
+    c.finished = [this](bool succeeded) {
+        if (!succeeded) {
+            WriteSTDParaFailed();
+            return;
+        }
         setStatus(QStringLiteral("Write STD parameters successfully."));
         setUsable(ui->btnReadSTD, true);
         setUsable(ui->btnWriteSTD, true);
     };
-    c.failed = [this] { WriteSTDParaFailed(); };
-    run(c);
+    run(QStringLiteral("Writing STD parameters..."), stdParaWidgets(), c);
 }
 
 void AddonFunctionsWin::WriteSTDParaFailed() {
@@ -184,36 +184,37 @@ void AddonFunctionsWin::slot_ReadSTDData() {
     const int mode = stdModeIndex();
 
     Chain c;
-    c.startText = QStringLiteral("Reading STD parameters...");
-    c.group = stdParaWidgets();
     for (int i = 0; i < StdSteps; ++i) {
         const QString n = QString::number(i + 1);
-        c.steps << Exchange{QStringLiteral("ReadSTDTimeStep") + n,
-                            [i] { return frames::CMDReadSTDTimeStep(i); }, StdReadWait,
-                            readsByte([this, i, mode](int v) {
-                                stdTime[i]->setTime(stdTimeFromByte(v, mode));
-                                stdTime[i]->setEnabled(true);
-                            })};
-        c.steps << Exchange{QStringLiteral("ReadSTDLevelStep") + n,
-                            [i] { return frames::CMDReadSTDPercent(i); }, StdReadWait,
-                            readsByte([this, i](int v) {
-                                stdPercent[i]->setValue(levelToPercent(v));
-                                stdPercent[i]->setEnabled(true);
-                            })};
-        c.steps << Exchange{QStringLiteral("ReadSTDFadeTime") + n,
-                            [i] { return frames::CMDReadSTDFadeTime(i); }, StdReadWait,
-                            readsByte([this, i](int v) {
-                                stdFade[i]->setValue(fadeFromByte(v));
-                                stdFade[i]->setEnabled(true);
-                            })};
+        c.steps << row(
+            QStringLiteral("ReadSTDTimeStep") + n, [i] { return frames::CMDReadSTDTimeStep(i); }, StdReadWait,
+            readsByte([this, i, mode](int v) {
+                stdTime[i]->setTime(stdTimeFromByte(v, mode));
+                stdTime[i]->setEnabled(true);
+            }));
+        c.steps << row(
+            QStringLiteral("ReadSTDLevelStep") + n, [i] { return frames::CMDReadSTDPercent(i); }, StdReadWait,
+            readsByte([this, i](int v) {
+                stdPercent[i]->setValue(levelToPercent(v));
+                stdPercent[i]->setEnabled(true);
+            }));
+        c.steps << row(
+            QStringLiteral("ReadSTDFadeTime") + n, [i] { return frames::CMDReadSTDFadeTime(i); }, StdReadWait,
+            readsByte([this, i](int v) {
+                stdFade[i]->setValue(fadeFromByte(v));
+                stdFade[i]->setEnabled(true);
+            }));
     }
-    c.succeeded = [this] {
+    c.finished = [this](bool succeeded) {
+        if (!succeeded) {
+            ReadSTDFailed();
+            return;
+        }
         setUsable(ui->btnReadSTD, true);
         setUsable(ui->btnWriteSTD, true);
         setStatus(QStringLiteral("Read STD parameters successfully."));
     };
-    c.failed = [this] { ReadSTDFailed(); };
-    run(c);
+    run(QStringLiteral("Reading STD parameters..."), stdParaWidgets(), c);
 }
 
 void AddonFunctionsWin::ReadSTDFailed() {

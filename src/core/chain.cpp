@@ -61,7 +61,7 @@ Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner)
     if (chain.finished)
         QObject::connect(op, &Operation::finished, owner,
                          [succeeded, finished = chain.finished] { finished(*succeeded); });
-    op->start(0, count > 0 && chain.steps.first().pauseBefore ? pause : 0);
+    op->start(0, chain.leadMs + (count > 0 && chain.steps.first().pauseBefore ? pause : 0));
     return op;
 }
 

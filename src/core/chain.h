@@ -1,13 +1,11 @@
 #pragma once
 
+#include "operation.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
 #include <functional>
-
-class Operation;
-class QObject;
-class SerialPort;
 
 // Where a chain goes after a step.
 struct Flow {
@@ -46,6 +44,8 @@ struct ChainStep {
 struct Chain {
     QVector<ChainStep> steps;
     std::function<void(bool succeeded)> finished;
+    int leadMs = 0; // a wait of its own before the first step (and its pauseBefore): the
+                    // driver's time to settle, where that is not the step pause
 };
 
 // Runs `chain` on the operation engine as a child of `owner`, which keeps the tag of the step in

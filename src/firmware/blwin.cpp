@@ -1,5 +1,6 @@
 #include "blwin.h"
 
+#include "chain.h"
 #include "frames.h"
 #include "handover.h"
 #include "imagepanel.h"
@@ -96,12 +97,6 @@ void BLWin::SignalAndSlot() {
     connect(&CurrentSerial, &SerialPort::SigConnectedState, this, &BLWin::ToolDisconnected);
 }
 
-bool BLWin::tip(const QString& text) {
-    QPointer<BLWin> self(this);
-    Prompts::current().information(this, TipTitle, text);
-    return self && isVisible();
-}
-
 void BLWin::ToolDisconnected(bool state) {
     if (!state) reject();
 }
@@ -112,8 +107,7 @@ void BLWin::done(int result) {
 }
 
 void BLWin::stopRunningWork() {
-    for (Operation* op : findChildren<Operation*>(QString(), Qt::FindDirectChildrenOnly))
-        op->cancel();
+    cancelChains(this);
     if (ThreadUpdate) ThreadUpdate->stop();
     if (downloading) {
         downloading = false;
@@ -140,71 +134,68 @@ void BLWin::slot_EnterBootloader() {
         EnterBLFromPowerOFF();
 }
 
-void BLWin::runOperation(QVector<Operation::Step> steps, int pauseMs, std::function<void()> then) {
-    auto* op = new Operation(CurrentSerial, CMDType, std::move(steps), this);
-    // An outcome still on its way when the dialog closes is not shown.
-    connect(
-        op, &Operation::finished, this,
-        [this, then = std::move(then)] {
-            if (isVisible()) then();
-        },
-        Qt::QueuedConnection);
-    op->start(0, pauseMs);
-}
-
 void BLWin::EnterBLFromApp() {
     auto entered = std::make_shared<bool>(false);
-    Operation::Step enter;
+    ChainStep enter;
     enter.tag = TagEnterBLFromApp;
     enter.frame = &frames::CMDEnterBLApp;
     enter.wait = EnterBLAppWait;
-    enter.onAcked = [entered](const QByteArray&) {
+    enter.answered = [entered](const QByteArray&) {
         *entered = true;
-        return Operation::Next::finish();
+        return Flow::done();
     };
-    enter.onFailed = [] { return Operation::Next::finish(timing().stepPauseMs); };
-    runOperation({enter}, 0, [this, entered] { slot_SlotEnterBLFromApp(*entered); });
+    // A failed enter command is not the end: the user hears of it a step pause later, and the
+    // mode check follows.
+    enter.failed = [] { return Flow::next(); };
+    enter.pauseAfter = true;
+    Chain c;
+    c.steps << enter;
+    // The chain runs to its end either way; whether the driver took the command is `entered`.
+    c.finished = [this, entered](bool) { slot_SlotEnterBLFromApp(*entered); };
+    runChain(CurrentSerial, CMDType, c, this);
 }
 
 void BLWin::slot_SlotEnterBLFromApp(bool entered) {
-    if (!entered && (!tip(QStringLiteral("Send enter bootloader command failed. Please try again.")) ||
-                     !tip(QStringLiteral("Check MCU mode directrly."))))
-        return;
     // The mode check goes out either way; after a failed enter command its outcome is not shown.
-    CheckMCUMode(entered, 0);
+    if (entered)
+        CheckMCUMode(true, 0);
+    else
+        tipLater(this, QStringLiteral("Send enter bootloader command failed. Please try again."), [this] {
+            if (tip(this, QStringLiteral("Check MCU mode directrly."))) CheckMCUMode(false, 0);
+        });
 }
 
 void BLWin::EnterBLFromPowerOFF() {
-    if (!tip(QStringLiteral("Please turn off the AC power and wait the driver turn off completely."))) return;
+    if (!tip(this, QStringLiteral("Please turn off the AC power and wait the driver turn off completely.")))
+        return;
     CurrentSerial.writeDirect(frames::CMDEnterBL());
-    if (!tip(QStringLiteral("Please turn on the AC power."))) return;
+    if (!tip(this, QStringLiteral("Please turn on the AC power."))) return;
     CurrentSerial.writeDirect(frames::CMDEnterBL());
     CheckMCUMode(true, timing().enterBlPauseMs);
 }
 
 void BLWin::CheckMCUMode(bool report, int pauseMs) {
-    auto inBootloader = std::make_shared<bool>(false);
-    Operation::Step check;
+    ChainStep check;
     check.tag = TagCheckMCUMode;
     check.frame = &frames::CMDCheckMCUMode;
     check.wait = CheckMCUModeWait;
-    check.onAcked = [inBootloader](const QByteArray&) {
-        *inBootloader = true;
-        return Operation::Next::finish();
+    Chain c;
+    c.steps << check;
+    c.leadMs = pauseMs;
+    c.finished = [this, report](bool inBootloader) {
+        if (report) slot_SlotCheckMCUMode(inBootloader);
     };
-    runOperation({check}, pauseMs, [this, report, inBootloader] {
-        if (report) slot_SlotCheckMCUMode(*inBootloader);
-    });
+    runChain(CurrentSerial, CMDType, c, this);
 }
 
 void BLWin::slot_SlotCheckMCUMode(bool inBootloader) {
-    tip(inBootloader ? QStringLiteral("MCU is in updating mode.")
-                     : QStringLiteral("Enter bootloader from app failed."));
+    tipLater(this, inBootloader ? QStringLiteral("MCU is in updating mode.")
+                                : QStringLiteral("Enter bootloader from app failed."));
 }
 
 void BLWin::slot_ExitFirmwareUpdate() {
     CurrentSerial.SerialWriteWithoutRetry(frames::CMDExit(), ExitWait);
-    tip(QStringLiteral("Exit updating mode."));
+    tip(this, QStringLiteral("Exit updating mode."));
 }
 
 // --- Loading a file ---
@@ -215,7 +206,8 @@ QString BLWin::askHexFile() {
                                                          QStringLiteral("Hex files(*.hex)"));
     if (!self || !isVisible()) return {};
     ui->lineEditFileAddr->setText(path);
-    if (path.isEmpty()) tip(QStringLiteral("Could not find firmware file. Please correct the file address."));
+    if (path.isEmpty())
+        tip(this, QStringLiteral("Could not find firmware file. Please correct the file address."));
     return path;
 }
 
@@ -268,12 +260,12 @@ void BLWin::takeLoadResult(bool ok, const HexLayout& layout) {
         imagePanel->clear();
         fitImagePanel();
         if (ok)
-            tip(QStringLiteral("The file is empty."));
+            tip(this, QStringLiteral("The file is empty."));
         else if (ThreadReadFile->tooLarge())
-            tip(QStringLiteral("The file is too large (more than %1 bytes).")
-                    .arg(HexFileLoader::MaxFileSize));
+            tip(this, QStringLiteral("The file is too large (more than %1 bytes).")
+                          .arg(HexFileLoader::MaxFileSize));
         else
-            tip(QStringLiteral("Could not load hex file.Pleaes check the format."));
+            tip(this, QStringLiteral("Could not load hex file.Pleaes check the format."));
         return;
     }
     AppFlash = hasApp ? ThreadReadFile->FlashApp() : QByteArray();
@@ -288,10 +280,11 @@ void BLWin::takeLoadResult(bool ok, const HexLayout& layout) {
     // A damaged file must not be flashed unnoticed.
     const int wrong = ThreadReadFile->wrongChecksums();
     if (wrong > 0)
-        tip((wrong == 1
+        tip(this,
+            (wrong == 1
                  ? QStringLiteral("Warning: 1 record of this hex file has a wrong checksum.")
                  : QStringLiteral("Warning: %1 records of this hex file have a wrong checksum.").arg(wrong)) +
-            QStringLiteral(" The file may be damaged; please check it before updating."));
+                QStringLiteral(" The file may be damaged; please check it before updating."));
 }
 
 void BLWin::slot_ChooseUpdatedHexFile(int index) {
@@ -348,7 +341,7 @@ void BLWin::startDownload(FlashKind kind, const QByteArray& image) {
     if (image.isEmpty()) {
         ui->btnFirmwareUpdate->setEnabled(true);
         ui->cbBLType->setEnabled(true);
-        tip(QStringLiteral("Please load hex file first."));
+        tip(this, QStringLiteral("Please load hex file first."));
         return;
     }
     // Short and bounded (two waits of at most 50 ms for an answer, each followed by a 0.1 s
@@ -360,7 +353,7 @@ void BLWin::startDownload(FlashKind kind, const QByteArray& image) {
     if (storedImageSize(ProgramInfo, kind) != quint32(image.size())) {
         ui->btnFirmwareUpdate->setEnabled(true);
         ui->cbBLType->setEnabled(true);
-        tip(QStringLiteral("Flash size don't match. Please note."));
+        tip(this, QStringLiteral("Flash size don't match. Please note."));
         return;
     }
     ui->btnFirmwareUpdate->setText(QStringLiteral("Updating"));
@@ -390,16 +383,16 @@ void BLWin::FirmwareUpdateResult(bool ok) {
     restoreUpdateButton();
     if (ok) {
         ui->progressBar->setValue(100);
-        tip(QStringLiteral("Firmware update successfully."));
+        tip(this, QStringLiteral("Firmware update successfully."));
         return;
     }
     if (isInformationStep(ThreadUpdate->failedStep())) {
-        tip(QStringLiteral("Write firmware information failed."));
+        tip(this, QStringLiteral("Write firmware information failed."));
         return;
     }
     // The image did not get through: none of the progress counts.
     ui->progressBar->setValue(0);
-    tip(transferFailureText());
+    tip(this, transferFailureText());
 }
 
 QString BLWin::transferFailureText() const {

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "firmwareinfo.h"
-#include "operation.h"
 
 #include <QByteArray>
 #include <QDialog>
-#include <functional>
 
 class HexFileLoader;
 class ImagePanel;
@@ -58,10 +56,6 @@ private:
     // The mode check that ends both ways in; its outcome is shown only when `report`.
     void CheckMCUMode(bool report, int pauseMs);
     void slot_SlotCheckMCUMode(bool inBootloader);
-    // Runs `steps` on the operation engine; `then` runs once it has finished, after the
-    // engine's handler has returned (so that a box shown there never outlives the operation),
-    // and only while the dialog is open.
-    void runOperation(QVector<Operation::Step> steps, int pauseMs, std::function<void()> then);
 
     // Loading a file.
     QString askHexFile();
@@ -84,9 +78,6 @@ private:
     QString transferFailureText() const;
     void restoreUpdateButton();
     void stopRunningWork();
-
-    // Shows a "Tip" box; false when the dialog was closed or destroyed meanwhile.
-    bool tip(const QString& text);
 
     Ui::dlgFirmwareupdate* ui;
     ImagePanel* imagePanel;

@@ -1,5 +1,6 @@
 #include "winscandriver.h"
 
+#include "chain.h"
 #include "frames.h"
 #include "logline.h"
 #include "openfailure.h"
@@ -148,7 +149,7 @@ void WinScanDriver::adviseSerialAccess(const QString& group) {
     // changes nothing until the user has logged in again.
     if (accessAdviceGiven) return;
     accessAdviceGiven = true;
-    Prompts::current().information(this, QString::fromLatin1(TipTitle), serialAccessAdvice(group));
+    tip(this, serialAccessAdvice(group));
 }
 
 void WinScanDriver::slot_DetectDriverState() {
@@ -165,17 +166,22 @@ void WinScanDriver::ScanDriverState() {
     DriverType = DriverNotDetected;
 
     // One detection at a time: a new one replaces whatever is left of the one before.
-    if (detection) detection->cancel();
-    auto retry = [this](int state) { logRetry(state); };
-    QVector<Operation::Step> steps{
-        {TagProductIndex, frames::CMDReadProductIndex, 10, retry,
-         [this](const QByteArray& ack) { return productIndexRead(ack); },
-         [this] { return productIndexFailed(); }},
-        {TagBootloaderCheck, frames::CMDCheckBootloaderMode, 10, retry,
-         [this](const QByteArray&) { return bootloaderFound(); }, [this] { return bootloaderCheckFailed(); }},
-    };
-    detection = new Operation(CurrentSerial, CMDType, std::move(steps), this);
-    detection->start();
+    cancelChains(this);
+    ChainStep productIndex;
+    productIndex.tag = TagProductIndex;
+    productIndex.frame = frames::CMDReadProductIndex;
+    productIndex.retrying = [this](int state) { logRetry(state); };
+    productIndex.answered = [this](const QByteArray& ack) { return productIndexRead(ack); };
+    productIndex.failed = [this] { return productIndexFailed(); };
+    ChainStep bootloaderCheck;
+    bootloaderCheck.tag = TagBootloaderCheck;
+    bootloaderCheck.frame = frames::CMDCheckBootloaderMode;
+    bootloaderCheck.retrying = productIndex.retrying;
+    bootloaderCheck.answered = [this](const QByteArray&) { return bootloaderFound(); };
+    bootloaderCheck.failed = [this] { return bootloaderCheckFailed(); };
+    Chain detection;
+    detection.steps << productIndex << bootloaderCheck;
+    runChain(CurrentSerial, CMDType, detection, this);
 }
 
 void WinScanDriver::logRetry(int state) {
@@ -185,9 +191,9 @@ void WinScanDriver::logRetry(int state) {
         DisplayInfo(QStringLiteral("Try reading again."));
 }
 
-Operation::Next WinScanDriver::productIndexRead(const QByteArray& ack) {
+Flow WinScanDriver::productIndexRead(const QByteArray& ack) {
     const std::optional<ProductDecoding> decoded = decodeProductIndex(ack);
-    if (!decoded) return Operation::Next::fail();
+    if (!decoded) return Flow::unusable();
     Ui_DialogScanForDrivers& ui = *uiScanDriverType;
     ui.ButtonDriverType->setText(ButtonOK);
     DriverType = decoded->driverType;
@@ -198,16 +204,16 @@ Operation::Next WinScanDriver::productIndexRead(const QByteArray& ack) {
     ui.btnStateDriverType->setEnabled(true);
     ui.ComBoxDriverType->setEnabled(true);
     ui.ButtonDriverType->setEnabled(true);
-    return Operation::Next::finish();
+    return Flow::done();
 }
 
-Operation::Next WinScanDriver::productIndexFailed() {
+Flow WinScanDriver::productIndexFailed() {
     DisplayInfo(QStringLiteral("All drivers are not in normal mode."));
     DisplayInfo(QStringLiteral("Start to check if the driver is in updating mode."));
-    return Operation::Next::step(1);
+    return Flow::next();
 }
 
-Operation::Next WinScanDriver::bootloaderFound() {
+Flow WinScanDriver::bootloaderFound() {
     Ui_DialogScanForDrivers& ui = *uiScanDriverType;
     DriverType = DriverInBootloader;
     DisplayInfo(QStringLiteral("The driver is in update mode."));
@@ -216,17 +222,17 @@ Operation::Next WinScanDriver::bootloaderFound() {
     ui.ComBoxDriverType->setEnabled(true);
     ui.ButtonDriverType->setEnabled(true);
     ui.ButtonDriverType->setText(ButtonOK);
-    return Operation::Next::finish();
+    return Flow::done();
 }
 
-Operation::Next WinScanDriver::bootloaderCheckFailed() {
+Flow WinScanDriver::bootloaderCheckFailed() {
     Ui_DialogScanForDrivers& ui = *uiScanDriverType;
     DisplayInfo(QStringLiteral("Can not check the driver type."));
     DisplayInfo(QStringLiteral("Please choose the driver manually."));
     ui.ComBoxDriverType->setEnabled(true);
     ui.ButtonDriverType->setEnabled(true);
     ui.ButtonDriverType->setText(ButtonOK);
-    return Operation::Next::finish();
+    return Flow::fail();
 }
 
 void WinScanDriver::slot_checkboxCommway(int state) {
@@ -246,7 +252,7 @@ void WinScanDriver::slot_checkboxCommway(int state) {
 void WinScanDriver::slotToolDisconnect(bool) {
     show();
     // A detection still waiting on the lost tool must not touch the fresh dialog.
-    if (detection) detection->cancel();
+    cancelChains(this);
     InitUI();
     logPort(CurrentSerial.portName(), QStringLiteral("has been removed."));
     CurrentSerial.closePort();

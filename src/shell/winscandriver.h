@@ -1,13 +1,11 @@
 #pragma once
 
-#include "operation.h"
-
 #include <QDialog>
-#include <QPointer>
 #include <functional>
 #include <memory>
 
 class SerialPort;
+struct Flow;
 class Ui_DialogScanForDrivers;
 
 // The detection dialog: finds the tool among the serial ports, identifies the driver behind it
@@ -16,7 +14,7 @@ class Ui_DialogScanForDrivers;
 // closing it ends the program.
 //
 // The tool scan and the loss handling block the user-interface thread for their short pauses
-// (0.1 s per port, 0.5 s before a new scan); the detection runs as an operation.
+// (0.1 s per port, 0.5 s before a new scan); the detection runs as a chain of exchanges.
 class WinScanDriver : public QDialog {
     Q_OBJECT
 public:
@@ -64,13 +62,12 @@ private:
     QString detectedModel() const;
     // The detection's outcome (slot_ScanDriverState), one handler per step and state.
     void logRetry(int state);
-    Operation::Next productIndexRead(const QByteArray& ack);
-    Operation::Next productIndexFailed();
-    Operation::Next bootloaderFound();
-    Operation::Next bootloaderCheckFailed();
+    Flow productIndexRead(const QByteArray& ack);
+    Flow productIndexFailed();
+    Flow bootloaderFound();
+    Flow bootloaderCheckFailed();
 
     SerialPort& CurrentSerial;
-    QPointer<Operation> detection;
     std::function<void()> endOfRun;
     bool accessAdviceGiven = false;
 };

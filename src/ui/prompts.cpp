@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -15,7 +17,8 @@ public:
                                      QMessageBox::Cancel) == QMessageBox::Yes;
     }
     bool question(QWidget* parent, const QString& title, const QString& text) override {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
     }
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override {
         return QFileDialog::getExistingDirectory(parent, caption, dir);
@@ -37,6 +40,22 @@ Prompts* installed = nullptr;
 
 } // namespace
 
-Prompts& Prompts::current() { return installed ? *installed : dialogs; }
+Prompts& Prompts::current() {
+    return installed ? *installed : dialogs;
+}
 
-void Prompts::install(Prompts* prompts) { installed = prompts; }
+void Prompts::install(Prompts* prompts) {
+    installed = prompts;
+}
+
+bool tip(QWidget* owner, const QString& text) {
+    QPointer<QWidget> self(owner);
+    Prompts::current().information(owner, QString::fromLatin1(TipTitle), text);
+    return self && owner->isVisible();
+}
+
+void tipLater(QWidget* owner, const QString& text, std::function<void()> then) {
+    QTimer::singleShot(0, owner, [owner, text, then = std::move(then)] {
+        if (owner->isVisible() && tip(owner, text) && then) then();
+    });
+}

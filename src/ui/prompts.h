@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -37,3 +38,12 @@ public:
 
 // The title of every message box of the program.
 inline const char* const TipTitle = "Tip";
+
+// A "Tip" box over the dialog `owner`. The box runs an event loop of its own, in which the owner
+// can be closed or destroyed: true when the owner is still open once the box is closed.
+bool tip(QWidget* owner, const QString& text);
+
+// The same box, shown once the caller has let go of the stack and only while `owner` is open;
+// `then` runs after it is closed, if `owner` still is open. A chain's hooks show their boxes so:
+// closing the owner while a box is open ends the chain, which must not be on the stack then.
+void tipLater(QWidget* owner, const QString& text, std::function<void()> then = {});

@@ -8,6 +8,7 @@
 #include "simtool.h"
 #include "timing.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -112,6 +113,34 @@ private slots:
         QCOMPARE(runToEnd(b, chain), 0);
         QCOMPARE(states, (QList<int>{OPStateRetryPending, OPStateRetrying}));
         QCOMPARE(b.sent(), QList<QByteArray>({CMDReadDMXAddr(), CMDReadDMXAddr()}));
+    }
+
+    // A chain's lead holds its first frame back, ahead of that step's own pause.
+    void leadHoldsTheFirstFrameBack_data() {
+        QTest::addColumn<bool>("pauseBefore");
+        QTest::newRow("lead alone") << false;
+        QTest::newRow("lead and the step pause") << true;
+    }
+    void leadHoldsTheFirstFrameBack() {
+        QFETCH(bool, pauseBefore);
+        Bench b;
+        b.tool.clearRecords();
+        QElapsedTimer clock;
+        qint64 sentAt = -1;
+        ChainStep only = step(QStringLiteral("a"), CMDReadDMXAddr());
+        only.frame = [&] {
+            sentAt = clock.elapsed();
+            return CMDReadDMXAddr();
+        };
+        only.pauseBefore = pauseBefore;
+        Chain chain;
+        chain.steps << only;
+        chain.leadMs = 60;
+        clock.start();
+        QCOMPARE(runToEnd(b, chain), 1);
+        QVERIFY2(sentAt >= chain.leadMs + (pauseBefore ? timing().stepPauseMs : 0),
+                 qPrintable(QString::number(sentAt)));
+        QCOMPARE(b.sent(), QList<QByteArray>({CMDReadDMXAddr()}));
     }
 
     // Cancelled once its first answer is in, with the second step still to come after a pause:
