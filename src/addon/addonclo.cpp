@@ -54,13 +54,13 @@ void AddonFunctionsWin::Slot_CLOParameterValueChanged(int) {
 void AddonFunctionsWin::slot_ReadCLO() {
     Chain c;
     for (int i = 0; i < int(cloHour.size()); ++i) {
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("ReadCLOTimeStep%1").arg(i + 1), [i] { return frames::CMDReadCLOTimeStep(i); },
             CloTimeReadWaits[i], readsByte([this, i](int kHours) {
                 cloHour[i]->setValue(kHours);
                 cloHour[i]->setEnabled(true);
             }));
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("ReadCLOLevelStep%1").arg(i + 1), [i] { return frames::CMDReadCLOLevelStep(i); },
             CloWait, readsByte([this, i](int level) {
                 cloPercent[i]->setValue(levelToPercent(level));
@@ -103,11 +103,11 @@ void AddonFunctionsWin::slot_WriteCLO() {
 
     Chain c;
     for (int i = 0; i < TimeStep.size(); ++i) {
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("WriteCLOTime%1").arg(i + 1),
             [i, v = TimeStep[i]] { return frames::CMDWriteCLO(frames::ParamCloTimeStep, i, v); }, CloWait,
             enables(cloHour[i]));
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("WriteCLOLevel%1").arg(i + 1),
             [i, v = LevelStep[i]] { return frames::CMDWriteCLO(frames::ParamCloLevelStep, i, v); }, CloWait,
             enables(cloPercent[i]));
@@ -141,7 +141,7 @@ void AddonFunctionsWin::slot_DisableCLO() {
 
 void AddonFunctionsWin::switchCLO(bool on) {
     Chain c;
-    c.steps << row(
+    c.steps << chainRow(
         on ? QStringLiteral("EnableCLO") : QStringLiteral("DisableCLO"),
         [on] { return frames::CMDCLOEnable(on); }, CloWait);
     // After success only the button for the other state is usable; after a failure the

@@ -24,11 +24,11 @@ void AddonFunctionsWin::counterOperation(bool clear) {
     for (int channel : counterChannels(GUIType)) {
         // Tags and rows count from 1: row n + 1 holds channel number n.
         if (clear) {
-            c.steps << row(
+            c.steps << chainRow(
                 QStringLiteral("WriteCLOCurrentTime%1").arg(channel + 1),
                 [channel] { return frames::CMDWriteCLOCurrenTime(channel, 0); }, CounterWait);
         } else {
-            c.steps << row(
+            c.steps << chainRow(
                 QStringLiteral("ReadCLOCurrentTime%1").arg(channel + 1),
                 [channel] { return frames::CMDReadCLOCurrentTime(channel); }, CounterWait,
                 [this, channel](const QByteArray& a) {

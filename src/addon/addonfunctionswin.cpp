@@ -2,14 +2,11 @@
 
 #include "ack.h"
 #include "addonvalues.h"
+#include "commstate.h"
 #include "resources.h"
 #include "serialport.h"
 #include "style.h"
 #include "ui_ExtraFunctions.h"
-
-namespace {
-constexpr int Broadcast = 1;
-} // namespace
 
 AddonFunctionsWin::AddonFunctionsWin(SerialPort& serialport, int type, int commway, QWidget* parent)
     : QDialog(parent)
@@ -129,7 +126,7 @@ void AddonFunctionsWin::setStatus(const QString& text) {
 }
 
 void AddonFunctionsWin::setUsable(QWidget* w, bool on) {
-    w->setEnabled(on && !(CommState == Broadcast && readButtons.contains(w)));
+    w->setEnabled(on && !(CommState == commstate::Broadcast && readButtons.contains(w)));
 }
 
 void AddonFunctionsWin::run(const QString& startText, const QVector<QWidget*>& group, Chain chain) {
@@ -140,16 +137,6 @@ void AddonFunctionsWin::run(const QString& startText, const QVector<QWidget*>& g
     for (int i = 1; i < chain.steps.size(); ++i)
         chain.steps[i].pauseBefore = true;
     runChain(CurrentSerial, CMDType, std::move(chain), this);
-}
-
-ChainStep AddonFunctionsWin::row(const QString& tag, std::function<QByteArray()> frame, int wait,
-                                 Answered answered) {
-    ChainStep s;
-    s.tag = tag;
-    s.frame = std::move(frame);
-    s.wait = wait;
-    s.answered = std::move(answered);
-    return s;
 }
 
 AddonFunctionsWin::Answered AddonFunctionsWin::readsByte(std::function<void(int)> show) {

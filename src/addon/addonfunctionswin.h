@@ -60,9 +60,6 @@ private:
     // step), or enable the widget whose value was written.
     static Answered readsByte(std::function<void(int value)> show);
     static Answered enables(QWidget* w);
-    // One exchange of the dialog.
-    static ChainStep row(const QString& tag, std::function<QByteArray()> frame, int wait,
-                         Answered answered = {});
 
     void InitUI();
     void SignalAndSlot();

@@ -74,13 +74,13 @@ void AddonFunctionsWin::slot_WriteSTDMode() {
     const int mode = stdModeIndex();
 
     Chain c;
-    c.steps << row(
+    c.steps << chainRow(
         QStringLiteral("WriteSTDEnable"), [mode] { return frames::CMDSTDEnable(stdEnabled(mode)); },
         StdWriteWait);
-    c.steps << row(
+    c.steps << chainRow(
         QStringLiteral("WriteSTDMode"), [mode] { return frames::CMDSTDMode(stdDriverMode(mode)); },
         StdWriteWait);
-    c.steps << row(
+    c.steps << chainRow(
         QStringLiteral("WriteSTDMid"), [m = shift.minutes] { return frames::CMDWriteMid(m); }, StdWriteWait);
     c.steps.first().pauseBefore = true;
     c.steps.last().pauseAfter = true;
@@ -97,7 +97,7 @@ void AddonFunctionsWin::slot_ReadSTDMode() {
     auto switchedOff = std::make_shared<bool>(false);
 
     Chain c;
-    c.steps << row(
+    c.steps << chainRow(
         QStringLiteral("ReadSTDEnable"), [] { return frames::CMDReadSTDEnable(); }, StdReadWait,
         [this, switchedOff](const QByteArray& a) {
             const auto on = ack::u8(a);
@@ -108,10 +108,10 @@ void AddonFunctionsWin::slot_ReadSTDMode() {
             *switchedOff = true;
             return Flow::done();
         });
-    c.steps << row(
+    c.steps << chainRow(
         QStringLiteral("ReadSTDMode"), [] { return frames::CMDReadSTDMode(); }, StdReadWait,
         readsByte([this](int mode) { ui->ComBoxSTDMode->setCurrentIndex(stdModeIndexOf(mode)); }));
-    c.steps << row(
+    c.steps << chainRow(
         QStringLiteral("ReadSTDMid"), [] { return frames::CMDReadSTDMidnightShift(); }, StdReadWait,
         [this](const QByteArray& a) {
             const auto shift = ack::s8(a);
@@ -149,15 +149,15 @@ void AddonFunctionsWin::slot_WriteSTDPara() {
     Chain c;
     for (int i = 0; i < StdSteps; ++i) {
         const QString n = QString::number(i + 1);
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("WriteSTDTime") + n,
             [i, v = TimeSteps[i]] { return frames::CMDWriteSTDTime(i, v); }, StdWriteWait,
             enables(stdTime[i]));
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("WriteSTDLevel") + n,
             [i, v = PercentSteps[i]] { return frames::CMDWriteSTDLevel(i, v); }, StdWriteWait,
             enables(stdPercent[i]));
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("WriteSTDFadeTime") + n,
             [i, v = FadeTimeSteps[i]] { return frames::CMDWriteSTDFadeTime(i, v); }, StdWriteWait,
             enables(stdFade[i]));
@@ -186,19 +186,19 @@ void AddonFunctionsWin::slot_ReadSTDData() {
     Chain c;
     for (int i = 0; i < StdSteps; ++i) {
         const QString n = QString::number(i + 1);
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("ReadSTDTimeStep") + n, [i] { return frames::CMDReadSTDTimeStep(i); }, StdReadWait,
             readsByte([this, i, mode](int v) {
                 stdTime[i]->setTime(stdTimeFromByte(v, mode));
                 stdTime[i]->setEnabled(true);
             }));
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("ReadSTDLevelStep") + n, [i] { return frames::CMDReadSTDPercent(i); }, StdReadWait,
             readsByte([this, i](int v) {
                 stdPercent[i]->setValue(levelToPercent(v));
                 stdPercent[i]->setEnabled(true);
             }));
-        c.steps << row(
+        c.steps << chainRow(
             QStringLiteral("ReadSTDFadeTime") + n, [i] { return frames::CMDReadSTDFadeTime(i); }, StdReadWait,
             readsByte([this, i](int v) {
                 stdFade[i]->setValue(fadeFromByte(v));

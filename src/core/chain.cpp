@@ -8,6 +8,16 @@
 
 using Next = Operation::Next;
 
+ChainStep chainRow(const QString& tag, std::function<QByteArray()> frame, int wait,
+                   std::function<Flow(const QByteArray& ack)> answered) {
+    ChainStep row;
+    row.tag = tag;
+    row.frame = std::move(frame);
+    row.wait = wait;
+    row.answered = std::move(answered);
+    return row;
+}
+
 Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner) {
     const int pause = timing().stepPauseMs;
     const int count = chain.steps.size();

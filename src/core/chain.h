@@ -39,6 +39,11 @@ struct ChainStep {
     std::function<Flow()> failed;                        // none: the chain ends failed
 };
 
+// A row that sends `frame` (built when it is sent) and waits `wait` polls for the answer; its
+// other hooks are the caller's to add.
+ChainStep chainRow(const QString& tag, std::function<QByteArray()> frame, int wait = 10,
+                   std::function<Flow(const QByteArray& ack)> answered = {});
+
 // A chain of exchanges and what happens when it is over (succeeded or failed; never after a
 // cancel).
 struct Chain {

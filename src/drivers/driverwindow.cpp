@@ -158,7 +158,7 @@ void DriverWindow::writeParameter(ParameterButtons buttons, const QString& tag, 
     // In broadcast mode many drivers answer at once or none does, so a write's outcome says
     // nothing: it reports the broadcast text either way.
     const bool broadcast = isBroadcast();
-    ChainStep row = exchangeRow(tag, std::move(frame), wait);
+    ChainStep row = chainRow(tag, std::move(frame), wait);
     row.answered = [this, text = broadcast ? texts.broadcast : texts.success](const QByteArray&) {
         showStatus(text);
         return Flow::done();
@@ -173,7 +173,7 @@ void DriverWindow::writeParameter(ParameterButtons buttons, const QString& tag, 
 void DriverWindow::readParameter(ParameterButtons buttons, const QString& tag, int wait,
                                  const ParameterTexts& texts, std::function<QByteArray()> frame,
                                  std::function<bool(const QByteArray&)> show) {
-    ChainStep row = exchangeRow(tag, std::move(frame), wait);
+    ChainStep row = chainRow(tag, std::move(frame), wait);
     row.answered = [this, show, text = texts.success](const QByteArray& answer) {
         if (!show(answer)) return Flow::unusable();
         showStatus(text);
@@ -205,18 +205,10 @@ void DriverWindow::startInitialRead(QVector<ChainStep> rows) {
     run({rows, [this](bool) { finishInitialRead(); }});
 }
 
-ChainStep DriverWindow::exchangeRow(const QString& tag, std::function<QByteArray()> frame, int wait) {
-    ChainStep row;
-    row.tag = tag;
-    row.frame = std::move(frame);
-    row.wait = wait;
-    return row;
-}
-
 ChainStep DriverWindow::readRow(const QString& tag, std::function<QByteArray()> frame, int wait,
                                 std::function<bool(const QByteArray&)> show, std::function<void()> fallback,
                                 bool counted) {
-    ChainStep row = exchangeRow(tag, std::move(frame), wait);
+    ChainStep row = chainRow(tag, std::move(frame), wait);
     row.answered = [show](const QByteArray& answer) {
         return show(answer) ? Flow::next() : Flow::unusable();
     };

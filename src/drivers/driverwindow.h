@@ -96,9 +96,6 @@ protected:
     // final text.
     void startInitialRead(QVector<ChainStep> rows);
 
-    // A row that sends `frame` (built when it is sent) and waits `wait` polls of 10 ms for the
-    // answer; what the answer does is the caller's to add.
-    static ChainStep exchangeRow(const QString& tag, std::function<QByteArray()> frame, int wait = 10);
     // Rows of the initial read. readRow shows the answer with `show` (false: the answer lacks
     // the value, and the row fails); a failed row counts towards "Part of the parameters read
     // failed." unless `counted` is false, and shows `fallback`.

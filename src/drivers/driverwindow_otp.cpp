@@ -52,7 +52,7 @@ Chain DriverWindow::otpWriteChain(int trigger) {
     // A broadcast has no one answer to judge: its writes go on whatever the outcome.
     const auto write = [&](const QString& tag, std::function<QByteArray()> frame,
                            const QString& failureText) {
-        ChainStep row = exchangeRow(tag, std::move(frame));
+        ChainStep row = chainRow(tag, std::move(frame));
         row.failed = broadcast ? std::function<Flow()>(Flow::next) : end(failureText);
         return row;
     };
@@ -102,7 +102,7 @@ Chain DriverWindow::otpReadChain() {
                                QStringLiteral("ReadOTPReadVersion"), AfterCheck);
 
     ChainStep type =
-        exchangeRow(checksSupport ? QStringLiteral("ReadOTPReadNTCType") : QStringLiteral("Read NTC type"),
+        chainRow(checksSupport ? QStringLiteral("ReadOTPReadNTCType") : QStringLiteral("Read NTC type"),
                     [] { return frames::CMDReadNTCType(); });
     // Answered in byte 1, as every other one-byte value.
     type.answered = [this](const QByteArray& answer) {
@@ -111,7 +111,7 @@ Chain DriverWindow::otpReadChain() {
         w.cbNTCType->setCurrentIndex(*value == 0 ? 0 : 1);
         return Flow::next();
     };
-    ChainStep trigger = exchangeRow(checksSupport ? QStringLiteral("ReadOTP") : QStringLiteral("CMDReadOTP"),
+    ChainStep trigger = chainRow(checksSupport ? QStringLiteral("ReadOTP") : QStringLiteral("CMDReadOTP"),
                                     [] { return frames::CMDReadOTP(); });
     trigger.answered = [this](const QByteArray& answer) {
         return showIn(w.lineEditHighOTP, ack::u16(answer)) ? Flow::next() : Flow::unusable();

@@ -249,7 +249,7 @@ void MultiChannelWindow::slot_ChannelStateChange(int which) {
     for (const SwitchableChannel& c : switchable)
         if (c.box->isChecked()) mask |= c.maskBit;
     const QString verb = on ? QStringLiteral("Enable") : QStringLiteral("Disable");
-    ChainStep row = exchangeRow(
+    ChainStep row = chainRow(
         verb + name + QStringLiteral("ChannelState"), [mask] { return CMDWriteChannelState(mask); }, 5);
     row.answered = [this, verb, name](const QByteArray&) {
         showStatus(QStringLiteral("%1 %2 successfully.").arg(verb, name));

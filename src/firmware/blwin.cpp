@@ -136,14 +136,11 @@ void BLWin::slot_EnterBootloader() {
 
 void BLWin::EnterBLFromApp() {
     auto entered = std::make_shared<bool>(false);
-    ChainStep enter;
-    enter.tag = TagEnterBLFromApp;
-    enter.frame = &frames::CMDEnterBLApp;
-    enter.wait = EnterBLAppWait;
-    enter.answered = [entered](const QByteArray&) {
-        *entered = true;
-        return Flow::done();
-    };
+    ChainStep enter =
+        chainRow(TagEnterBLFromApp, &frames::CMDEnterBLApp, EnterBLAppWait, [entered](const QByteArray&) {
+            *entered = true;
+            return Flow::done();
+        });
     // A failed enter command is not the end: the user hears of it a step pause later, and the
     // mode check follows.
     enter.failed = [] { return Flow::next(); };
@@ -175,12 +172,8 @@ void BLWin::EnterBLFromPowerOFF() {
 }
 
 void BLWin::CheckMCUMode(bool report, int pauseMs) {
-    ChainStep check;
-    check.tag = TagCheckMCUMode;
-    check.frame = &frames::CMDCheckMCUMode;
-    check.wait = CheckMCUModeWait;
     Chain c;
-    c.steps << check;
+    c.steps << chainRow(TagCheckMCUMode, &frames::CMDCheckMCUMode, CheckMCUModeWait);
     c.leadMs = pauseMs;
     c.finished = [this, report](bool inBootloader) {
         if (report) slot_SlotCheckMCUMode(inBootloader);

@@ -167,17 +167,13 @@ void WinScanDriver::ScanDriverState() {
 
     // One detection at a time: a new one replaces whatever is left of the one before.
     cancelChains(this);
-    ChainStep productIndex;
-    productIndex.tag = TagProductIndex;
-    productIndex.frame = frames::CMDReadProductIndex;
+    ChainStep productIndex = chainRow(TagProductIndex, frames::CMDReadProductIndex, 10,
+                                      [this](const QByteArray& ack) { return productIndexRead(ack); });
     productIndex.retrying = [this](int state) { logRetry(state); };
-    productIndex.answered = [this](const QByteArray& ack) { return productIndexRead(ack); };
     productIndex.failed = [this] { return productIndexFailed(); };
-    ChainStep bootloaderCheck;
-    bootloaderCheck.tag = TagBootloaderCheck;
-    bootloaderCheck.frame = frames::CMDCheckBootloaderMode;
+    ChainStep bootloaderCheck = chainRow(TagBootloaderCheck, frames::CMDCheckBootloaderMode, 10,
+                                         [this](const QByteArray&) { return bootloaderFound(); });
     bootloaderCheck.retrying = productIndex.retrying;
-    bootloaderCheck.answered = [this](const QByteArray&) { return bootloaderFound(); };
     bootloaderCheck.failed = [this] { return bootloaderCheckFailed(); };
     Chain detection;
     detection.steps << productIndex << bootloaderCheck;

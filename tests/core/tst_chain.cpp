@@ -30,10 +30,7 @@ struct Bench {
 };
 
 ChainStep step(const QString& tag, const QByteArray& frame) {
-    ChainStep s;
-    s.tag = tag;
-    s.frame = [frame] { return frame; };
-    return s;
+    return chainRow(tag, [frame] { return frame; });
 }
 
 // Runs `chain` to its end; the outcome it reported, or -1 when it never reported one.
