@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
