@@ -46,9 +46,9 @@ std::optional<QByteArray> DriverResponder::answer(const QByteArray& f, qint64 no
 }
 
 std::optional<QByteArray> DriverResponder::answerTool(const QByteArray& f) {
-    const bool enterBootloader = f.size() == ReadLength && quint8(f.at(3)) == EnterBootloaderOrder[0] &&
-                                 quint8(f.at(4)) == EnterBootloaderOrder[1] &&
-                                 quint8(f.at(5)) == EnterBootloaderOrder[2];
+    bool enterBootloader = f.size() == ReadLength;
+    for (int i = 0; enterBootloader && i < int(sizeof EnterBootloaderOrder); ++i)
+        enterBootloader = quint8(f.at(LevelAt + i)) == EnterBootloaderOrder[i];
     if (!enterBootloader) {
         dimLevel = quint8(f.at(LevelAt));
         return simframe::Taken;
