@@ -5,22 +5,10 @@
 #include <QThread>
 #include <algorithm>
 
-using namespace frames;
-
 namespace {
+// A frame is at least its start byte, length, command and checksum; none is longer than this.
+constexpr int MinFrameLength = 4;
 constexpr int MaxFrameLength = 16;
-
-quint32 be(const QByteArray& f, int from, int count) {
-    quint32 v = 0;
-    for (int i = 0; i < count; ++i)
-        v = (v << 8) | quint8(f.at(from + i));
-    return v;
-}
-
-bool stepped(quint8 param) {
-    return param == ParamCloTimeStep || param == ParamCloLevelStep || param == ParamStdTimeStep ||
-           param == ParamStdLevelStep || param == ParamStdFadeTime || param == ParamOtp;
-}
 } // namespace
 
 const char* simFaultName(SimFault fault) {
@@ -45,56 +33,19 @@ const char* simFaultName(SimFault fault) {
     return "?";
 }
 
-quint32 SimDriver::value(quint8 param, int channel, int index) const {
-    auto it = params.constFind(key(param, channel, index));
-    if (it != params.constEnd())
-        return *it;
-    switch (param) {
-    case ParamDmxAddress:
-        return 1;
-    case ParamPowerOnLevel:
-        return 255;
-    case ParamCloTimeStep:
-        return quint32(index * 10);
-    case ParamCloLevelStep:
-        return 204;
-    case ParamStdTimeStep:
-        return quint32(20 + index * 20);
-    case ParamStdLevelStep:
-        return 128;
-    case ParamStdFadeTime:
-        return 10;
-    case ParamFirmwareVersion:
-        return firmwareVersion;
-    case ParamChannelState:
-        return model == SimModel::TX3 ? 7 : model == SimModel::TX2 ? 5 : 1;
-    case ParamOutputCurrent:
-        return 1200;
-    case ParamOtp:
-        return index == 0 ? 100 : 110;
-    case ParamProductIndex:
-        return (quint32(productHigh) << 8) | productLow;
-    default:
-        return 0;
-    }
-}
-
-bool SimDriver::supports(quint8 param) const {
-    if (param == ParamNtcType && model == SimModel::TX3 && (productLow == 92 || productLow == 166) &&
-        firmwareVersion <= 2)
-        return false;
-    return true;
-}
-
 SimTool::SimTool() {
     clock.start();
     ports.append(PortState(Port{QStringLiteral("ttyUSB0"), SimPortKind::Tool}));
     setDrivers(SimModel::TX3);
 }
 
-qint64 SimTool::nowUs() const { return clock.nsecsElapsed() / 1000; }
+qint64 SimTool::nowUs() const {
+    return clock.nsecsElapsed() / 1000;
+}
 
-qint64 SimTool::byteUs() const { return wireTime ? 521 : 0; } // 10 bits at 19200 baud
+qint64 SimTool::byteUs() const {
+    return wireTime ? 521 : 0;
+} // 10 bits at 19200 baud
 
 void SimTool::setPorts(const QList<Port>& list) {
     std::unique_lock<std::mutex> lock(mutex);
@@ -120,7 +71,7 @@ void SimTool::unplugLocked() {
             p.input.clear();
             p.rx.clear();
         }
-    expectBlock = 0; // a tool plugged in again parses frames afresh
+    responder.lineLost(); // a tool plugged in again parses frames afresh
 }
 
 bool SimTool::toolPlugged() const {
@@ -130,60 +81,38 @@ bool SimTool::toolPlugged() const {
 
 void SimTool::setDrivers(SimModel model, int count, bool inBootloader) {
     std::unique_lock<std::mutex> lock(mutex);
-    drivers.clear();
-    for (int i = 0; i < count; ++i) {
-        SimDriver d;
-        d.model = model;
-        d.bootloader = inBootloader;
-        switch (model) {
-        case SimModel::TX3:
-            d.productHigh = 0, d.productLow = 166, d.firmwareVersion = 3;
-            break;
-        case SimModel::TX2:
-            d.productHigh = 23, d.productLow = 141, d.firmwareVersion = 1;
-            break;
-        case SimModel::TX1:
-            d.productHigh = 0, d.productLow = 170, d.firmwareVersion = 1;
-            break;
-        }
-        drivers.append(d);
-    }
+    responder.setDrivers(model, count, inBootloader);
 }
 
 void SimTool::setDriver(int i, const SimDriver& d) {
     std::unique_lock<std::mutex> lock(mutex);
-    if (i >= 0 && i < drivers.size())
-        drivers[i] = d;
+    if (i >= 0 && i < responder.drivers().size()) responder.drivers()[i] = d;
 }
 
 SimDriver SimTool::driver(int i) const {
     std::unique_lock<std::mutex> lock(mutex);
-    return i >= 0 && i < drivers.size() ? drivers.at(i) : SimDriver();
+    return responder.drivers().value(i);
 }
 
 int SimTool::driverCount() const {
     std::unique_lock<std::mutex> lock(mutex);
-    return drivers.size();
+    return responder.drivers().size();
 }
 
 void SimTool::setParam(quint8 p, int channel, int index, quint32 value) {
     std::unique_lock<std::mutex> lock(mutex);
-    for (SimDriver& d : drivers)
+    for (SimDriver& d : responder.drivers())
         d.params[SimDriver::key(p, channel, index)] = value;
 }
 
 quint32 SimTool::param(quint8 p, int channel, int index, int driverIndex) const {
     std::unique_lock<std::mutex> lock(mutex);
-    return drivers.value(driverIndex).value(p, channel, index);
+    return responder.drivers().value(driverIndex).value(p, channel, index);
 }
 
 void SimTool::setPower(bool on) {
     std::unique_lock<std::mutex> lock(mutex);
-    for (SimDriver& d : drivers) {
-        if (on && !d.powered)
-            d.bootWindowEndMs = nowUs() / 1000 + 3000;
-        d.powered = on;
-    }
+    responder.setPower(on, nowUs() / 1000);
 }
 
 void SimTool::injectFault(SimFault fault, int times, std::function<bool(const QByteArray&)> match,
@@ -204,8 +133,7 @@ void SimTool::setAnswerLatencyMs(int ms) {
 
 void SimTool::setFlashTimesMs(int erase, int block) {
     std::unique_lock<std::mutex> lock(mutex);
-    eraseMs = erase;
-    blockMs = block;
+    responder.setFlashTimesMs(erase, block);
 }
 
 void SimTool::setWireTime(bool on) {
@@ -223,8 +151,7 @@ QList<QByteArray> SimTool::hostFrames() const {
     QList<QByteArray> frames;
     for (const SimRecord& r : log) {
         const PortState* p = findPort(r.port);
-        if (r.fromHost && (!p || p->port.kind == SimPortKind::Tool))
-            frames << r.bytes;
+        if (r.fromHost && (!p || p->port.kind == SimPortKind::Tool)) frames << r.bytes;
     }
     return frames;
 }
@@ -233,8 +160,7 @@ QList<QByteArray> SimTool::writesTo(const QString& port) const {
     std::unique_lock<std::mutex> lock(mutex);
     QList<QByteArray> writes;
     for (const SimRecord& r : log)
-        if (r.fromHost && r.port == port)
-            writes << r.bytes;
+        if (r.fromHost && r.port == port) writes << r.bytes;
     return writes;
 }
 
@@ -250,27 +176,24 @@ void SimTool::setObserver(std::function<void(const SimRecord&)> o) {
 
 int SimTool::dimmingLevel() const {
     std::unique_lock<std::mutex> lock(mutex);
-    return dimLevel;
+    return responder.dimmingLevel();
 }
 
 void SimTool::record(const QString& port, bool fromHost, const QByteArray& bytes) {
     SimRecord r{nowUs(), port, fromHost, bytes};
     log.append(r);
-    if (observer)
-        observer(r);
+    if (observer) observer(r);
 }
 
 SimTool::PortState* SimTool::findPort(const QString& name) {
     for (PortState& p : ports)
-        if (p.port.name == name)
-            return &p;
+        if (p.port.name == name) return &p;
     return nullptr;
 }
 
 const SimTool::PortState* SimTool::findPort(const QString& name) const {
     for (const PortState& p : ports)
-        if (p.port.name == name)
-            return &p;
+        if (p.port.name == name) return &p;
     return nullptr;
 }
 
@@ -278,8 +201,7 @@ QStringList SimTool::listPorts() const {
     std::unique_lock<std::mutex> lock(mutex);
     QStringList names;
     for (const PortState& p : ports)
-        if (p.port.kind != SimPortKind::Tool || plugged)
-            names << p.port.name;
+        if (p.port.kind != SimPortKind::Tool || plugged) names << p.port.name;
     return names;
 }
 
@@ -329,8 +251,7 @@ void SimTool::close(const QString& name) {
 bool SimTool::write(const QString& name, const QByteArray& bytes) {
     std::unique_lock<std::mutex> lock(mutex);
     PortState* p = findPort(name);
-    if (!p || (p->port.kind == SimPortKind::Tool && !plugged))
-        return false;
+    if (!p || (p->port.kind == SimPortKind::Tool && !plugged)) return false;
     const qint64 start = qMax(nowUs(), lineFreeUs);
     lineFreeUs = start + bytes.size() * byteUs();
     const qint64 arrived = lineFreeUs;
@@ -364,15 +285,13 @@ void SimTool::waitUntilSent() {
         std::unique_lock<std::mutex> lock(mutex);
         waitUs = lineFreeUs - nowUs();
     }
-    if (waitUs > 0)
-        QThread::usleep(quint64(waitUs));
+    if (waitUs > 0) QThread::usleep(quint64(waitUs));
 }
 
 QByteArray SimTool::takeInput(const QString& name) {
     std::unique_lock<std::mutex> lock(mutex);
     PortState* p = findPort(name);
-    if (!p)
-        return {};
+    if (!p) return {};
     QByteArray out;
     const qint64 now = nowUs();
     while (!p->input.isEmpty() && p->input.first().dueUs <= now)
@@ -383,8 +302,7 @@ QByteArray SimTool::takeInput(const QString& name) {
 int SimTool::msUntilInput(const QString& name) const {
     std::unique_lock<std::mutex> lock(mutex);
     const PortState* p = findPort(name);
-    if (!p || p->input.isEmpty())
-        return -1;
+    if (!p || p->input.isEmpty()) return -1;
     return int(qMax<qint64>(0, (p->input.first().dueUs - nowUs() + 999) / 1000));
 }
 
@@ -401,62 +319,54 @@ void SimTool::waitForInput(const QString& name, int ms) {
     const qint64 deadline = nowUs() + qint64(ms) * 1000;
     for (;;) {
         const PortState* p = findPort(name);
-        if (!p || (p->port.kind == SimPortKind::Tool && !plugged))
-            return;
+        if (!p || (p->port.kind == SimPortKind::Tool && !plugged)) return;
         const qint64 now = nowUs();
-        if (!p->input.isEmpty() && p->input.first().dueUs <= now)
-            return;
+        if (!p->input.isEmpty() && p->input.first().dueUs <= now) return;
         qint64 until = deadline;
-        if (!p->input.isEmpty())
-            until = qMin(until, p->input.first().dueUs);
-        if (until <= now)
-            return;
+        if (!p->input.isEmpty()) until = qMin(until, p->input.first().dueUs);
+        if (until <= now) return;
         inputArrived.wait_for(lock, std::chrono::microseconds(until - now));
     }
 }
 
 void SimTool::parseToolInput(PortState& p, qint64 arrivedUs) {
     for (;;) {
-        if (expectBlock > 0) {
+        if (const int blockBytes = responder.blockAwaited()) {
             // A flash block follows its information frame as bare bytes, without an envelope.
-            if (p.rx.size() < expectBlock)
-                return;
-            const QByteArray block = p.rx.left(expectBlock);
-            p.rx.remove(0, expectBlock);
-            expectBlock = 0;
+            if (p.rx.size() < blockBytes) return;
+            const QByteArray block = p.rx.left(blockBytes);
+            p.rx.remove(0, blockBytes);
             record(p.port.name, true, block);
-            schedule(p, block, finishBlock(block), arrivedUs + qint64(blockMs) * 1000);
+            int deviceMs = 0;
+            const QByteArray answer = responder.answerBlock(block, deviceMs);
+            schedule(p, block, answer, arrivedUs + qint64(deviceMs) * 1000);
             continue;
         }
-        const int start = p.rx.indexOf(char(StartByte));
+        const int start = p.rx.indexOf(char(frames::StartByte));
         if (start < 0) {
             p.rx.clear();
             return;
         }
         p.rx.remove(0, start);
-        if (p.rx.size() < 2)
-            return;
+        if (p.rx.size() < 2) return;
         const int length = quint8(p.rx.at(1));
-        if (length < 4 || length > MaxFrameLength) {
+        if (length < MinFrameLength || length > MaxFrameLength) {
             p.rx.remove(0, 1); // not a frame start after all
             continue;
         }
-        if (p.rx.size() < length)
-            return;
+        if (p.rx.size() < length) return;
         const QByteArray frame = p.rx.left(length);
         p.rx.remove(0, length);
         record(p.port.name, true, frame);
-        if (checksum(frame) != quint8(frame.at(length - 1)))
-            continue; // a damaged frame is not answered
         int deviceMs = 0;
-        std::optional<QByteArray> answer = respond(frame, deviceMs);
+        const std::optional<QByteArray> answer = responder.answer(frame, nowUs() / 1000, deviceMs);
         schedule(p, frame, answer, arrivedUs + qint64(deviceMs) * 1000);
     }
 }
 
-void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByteArray> answer, qint64 readyUs) {
-    if (!answer)
-        return;
+void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByteArray> answer,
+                       qint64 readyUs) {
+    if (!answer) return;
     QByteArray bytes = *answer;
     qint64 due = readyUs + qint64(latencyMs) * 1000 + bytes.size() * byteUs();
     // An answer in pieces: the size of the first piece and of each later one (0: the rest
@@ -465,15 +375,15 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
     int laterPiece = 0;
     qint64 gapUs = 0;
     // Spent rules go, so that a long run of injected faults does not make the list grow.
-    faults.erase(std::remove_if(faults.begin(), faults.end(), [](const FaultRule& r) { return r.remaining == 0; }),
-                 faults.end());
+    faults.erase(
+        std::remove_if(faults.begin(), faults.end(), [](const FaultRule& r) { return r.remaining == 0; }),
+        faults.end());
     bool inPieces = false;
     for (FaultRule& rule : faults) {
         const bool pieces = rule.fault == SimFault::Split || rule.fault == SimFault::ByteByByte;
         if ((rule.match && !rule.match(frame)) || (pieces && inPieces)) continue;
         inPieces = inPieces || pieces;
-        if (rule.remaining > 0)
-            --rule.remaining;
+        if (rule.remaining > 0) --rule.remaining;
         switch (rule.fault) {
         case SimFault::Silent:
             return;
@@ -512,202 +422,4 @@ void SimTool::schedule(PortState& p, const QByteArray& frame, std::optional<QByt
         p.input.append({due, bytes.mid(at, laterPiece)});
     }
     record(p.port.name, false, bytes);
-}
-
-std::optional<QByteArray> SimTool::respond(const QByteArray& f, int& deviceMs) {
-    const quint8 command = quint8(f.at(2));
-    if (command == CmdToolCheck)
-        return QByteArray(1, '\1');
-    if (command == CmdTool) {
-        if (f == CMDEnterBLApp()) {
-            bool any = false;
-            for (SimDriver& d : drivers)
-                if (d.powered && !d.bootloader) {
-                    d.bootloader = true;
-                    any = true;
-                }
-            return any ? std::optional<QByteArray>(QByteArray(1, '\1')) : std::nullopt;
-        }
-        dimLevel = quint8(f.at(3));
-        return QByteArray(1, '\1');
-    }
-    if (command == CmdParameter)
-        return f.size() >= 7 ? respondParameter(f) : std::nullopt;
-    return respondBootloader(f, deviceMs);
-}
-
-std::optional<QByteArray> SimTool::respondParameter(const QByteArray& f) {
-    SimDriver* first = nullptr;
-    for (SimDriver& d : drivers)
-        if (d.powered && !d.bootloader) {
-            first = &d;
-            break;
-        }
-    if (!first)
-        return std::nullopt;
-    const quint8 param = quint8(f.at(3));
-    const int access = quint8(f.at(4));
-    const int length = f.size();
-    if (!first->supports(param))
-        return QByteArray(1, '\0');
-    QByteArray answer(1, '\1');
-    if (length == 7 && access >= ReadAccess) {
-        const quint32 v = first->value(param, access - ReadAccess, quint8(f.at(5)));
-        const int width = valueWidth(param);
-        for (int i = width - 1; i >= 0; --i)
-            answer.append(char((v >> (8 * i)) & 0xFF));
-        return answer;
-    }
-    int channel = access, index = 0;
-    quint32 value = 0;
-    if (length == 7) {
-        value = quint8(f.at(5));
-    } else if (length == 8 && stepped(param)) {
-        index = quint8(f.at(5));
-        value = quint8(f.at(6));
-    } else if (length == 8) {
-        value = be(f, 5, 2);
-    } else if (length == 9) {
-        index = quint8(f.at(5));
-        value = be(f, 6, 2);
-    } else if (length == 10) {
-        value = be(f, 5, 4);
-    } else {
-        return QByteArray(1, '\0');
-    }
-    for (SimDriver& d : drivers)
-        if (d.powered && !d.bootloader && !d.ignoresWrites.contains(param))
-            d.params[SimDriver::key(param, channel, index)] = value;
-    return answer;
-}
-
-std::optional<QByteArray> SimTool::respondBootloader(const QByteArray& f, int& deviceMs) {
-    const quint8 command = quint8(f.at(2));
-    const qint64 nowMs = nowUs() / 1000;
-    if (command == CmdBlEnter) {
-        for (SimDriver& d : drivers)
-            if (d.powered && !d.bootloader && nowMs <= d.bootWindowEndMs)
-                d.bootloader = true;
-    }
-    QList<SimDriver*> loaders;
-    for (SimDriver& d : drivers)
-        if (d.powered && d.bootloader)
-            loaders << &d;
-    if (loaders.isEmpty())
-        return std::nullopt;
-    const QByteArray ok(1, '\1');
-    switch (command) {
-    case CmdBlModeCheck:
-    case CmdBlEnter:
-        return ok;
-    case CmdBlErase:
-        deviceMs = eraseMs;
-        for (SimDriver* d : loaders) {
-            d->erased = true;
-            d->flash.clear();
-            d->blocks.clear();
-        }
-        return ok;
-    case CmdBlBlockInfo: {
-        if (f.size() != 9)
-            return QByteArray(1, '\0');
-        const int length = int(be(f, 4, 2));
-        if (length < 1 || length > 512)
-            return QByteArray(1, '\0');
-        expectBlock = length;
-        expectSum = quint16(be(f, 6, 2));
-        return ok;
-    }
-    case CmdBlExit:
-        for (SimDriver* d : loaders) {
-            d->bootloader = false;
-            // The application that was sent reports the version it was given.
-            if (d->version >= 0) d->firmwareVersion = quint8(d->version);
-        }
-        return ok;
-    case CmdBlInfoRecord:
-        for (SimDriver* d : loaders) {
-            if (f.size() == 6 && quint8(f.at(3)) == 69 && quint8(f.at(4)) == 10)
-                d->bootFlag = 0;
-            else if (f.size() == 6 && quint8(f.at(3)) == 133 && quint8(f.at(4)) == 11)
-                d->bootFlag = 1;
-            else if (f.size() == 6 && quint8(f.at(3)) == 37)
-                d->version = quint8(f.at(4));
-            else if (f.size() == 9)
-                d->infoRecords[quint8(f.at(3))] = be(f, 4, 4);
-            else
-                return QByteArray(1, '\0');
-        }
-        return ok;
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<QByteArray> SimTool::finishBlock(const QByteArray& block) {
-    quint16 sum = 0;
-    for (char c : block)
-        sum = quint16(sum + quint8(c));
-    if (sum != expectSum)
-        return QByteArray(1, '\0');
-    for (SimDriver& d : drivers)
-        if (d.powered && d.bootloader) {
-            d.flash += block;
-            d.blocks << block;
-        }
-    return QByteArray(1, '\1');
-}
-
-bool SimDevice::open(const QString& portName) {
-    close();
-    refusal = {};
-    if (!tool.open(portName)) {
-        refusal = tool.openFailure(portName);
-        return false;
-    }
-    name = portName;
-    opened = true;
-    return true;
-}
-
-bool SimDevice::isOpen() const { return opened; }
-
-void SimDevice::close() {
-    if (opened)
-        tool.close(name);
-    opened = false;
-}
-
-bool SimDevice::alive() {
-    if (opened && !tool.isAlive(name))
-        close();
-    return opened;
-}
-
-bool SimDevice::drain() {
-    if (!alive())
-        return false;
-    tool.waitUntilSent();
-    return true;
-}
-
-QByteArray SimDevice::readAvailable() { return alive() ? tool.takeInput(name) : QByteArray(); }
-
-void SimDevice::waitForInput(int ms) {
-    if (alive())
-        tool.waitForInput(name, ms);
-}
-
-bool SimDevice::write(const QByteArray& bytes) {
-    if (!alive())
-        return false;
-    if (!tool.write(name, bytes)) {
-        close();
-        return false;
-    }
-    return true;
-}
-
-LinkBackend simBackend(SimTool& tool) {
-    return {[&tool] { return std::make_unique<SimDevice>(tool); }, std::make_shared<SimPortLister>(tool)};
 }

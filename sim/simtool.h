@@ -1,11 +1,13 @@
 #pragma once
 
 #include "device.h"
+#include "driverresponder.h"
+#include "simdevice.h" // the host's side of the ports, for the link
+#include "simdriver.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
@@ -13,13 +15,13 @@
 #include <mutex>
 #include <optional>
 
-// The simulated tool: the PC's serial ports, the tool on one of them and the drivers on its
-// line, answering the frame catalogue as the real devices do. It records every frame it
-// receives, with its time, keeps what was written (parameters, the flash image received) and
-// can be told to misbehave. Thread-safe: devices call it from the link thread, tests and the
-// demo's control window from theirs.
-
-enum class SimModel { TX3, TX2, TX1 };
+// The simulated tool: the PC's serial ports, the tool on one of them and the line behind it.
+// This part is the line: which ports are listed and open, the bytes on their way both ways and
+// their timing, the faults it is told to make, and the record of every frame, with its time.
+// What the tool and the drivers answer is the DriverResponder's; the line cuts the host's bytes
+// into frames for it and delivers its answers. Thread-safe: devices call it from the link
+// thread, tests and the demo's control window from theirs; one mutex guards the line and the
+// responder together, so an answer always belongs to the state its frame met.
 
 // What answers on a port that is not the tool.
 enum class SimPortKind {
@@ -49,38 +51,8 @@ enum class SimFault {
 // The fault's name as logs and test rows print it ("wrong first byte").
 const char* simFaultName(SimFault fault);
 
-struct SimDriver {
-    SimModel model = SimModel::TX3;
-    bool bootloader = false;
-    bool powered = true;
-    quint8 productHigh = 0;
-    quint8 productLow = 166;
-    quint8 firmwareVersion = 3;
-    // Parameters by key(param, channel, index).
-    QMap<quint32, quint32> params;
-    // Parameters whose writes the driver acknowledges but does not keep (a read-back difference).
-    QList<quint8> ignoresWrites;
-
-    // Bootloader side.
-    bool erased = false;
-    QByteArray flash;          // the blocks received since the last erase, in order
-    QList<QByteArray> blocks;  // the same, block by block
-    QMap<int, quint32> infoRecords;
-    int version = -1;
-    int bootFlag = -1;         // 0 after the application flag, 1 after the bootloader flag
-    qint64 bootWindowEndMs = -1; // after power-on, an enter-bootloader frame is taken until then
-
-    static quint32 key(quint8 param, int channel, int index) {
-        return (quint32(param) << 16) | (quint32(channel & 0xFF) << 8) | quint32(index & 0xFF);
-    }
-    // The driver's own value, or its factory default.
-    quint32 value(quint8 param, int channel = 0, int index = 0) const;
-    // Whether the driver knows the parameter (an older three-channel driver lacks the NTC type).
-    bool supports(quint8 param) const;
-};
-
 struct SimRecord {
-    qint64 atUs = 0;      // since the tool was created
+    qint64 atUs = 0; // since the tool was created
     QString port;
     bool fromHost = true; // false: an answer the tool sent
     QByteArray bytes;
@@ -162,7 +134,8 @@ private:
         QByteArray bytes;
     };
     struct PortState {
-        explicit PortState(Port p) : port(std::move(p)) {}
+        explicit PortState(Port p)
+            : port(std::move(p)) {}
         Port port;
         bool open = false;
         QList<Pending> input;
@@ -180,11 +153,6 @@ private:
     const PortState* findPort(const QString& name) const;
     void record(const QString& port, bool fromHost, const QByteArray& bytes);
     void parseToolInput(PortState& p, qint64 arrivedUs);
-    // The answer to one frame and the time the device takes before it answers.
-    std::optional<QByteArray> respond(const QByteArray& frame, int& deviceMs);
-    std::optional<QByteArray> respondParameter(const QByteArray& f);
-    std::optional<QByteArray> respondBootloader(const QByteArray& f, int& deviceMs);
-    std::optional<QByteArray> finishBlock(const QByteArray& block);
     // The tool pulled out; the mutex is held.
     void unplugLocked();
     void schedule(PortState& p, const QByteArray& frame, std::optional<QByteArray> answer, qint64 readyUs);
@@ -195,51 +163,11 @@ private:
     QElapsedTimer clock;
     QList<PortState> ports;
     bool plugged = true;
-    QList<SimDriver> drivers;
+    DriverResponder responder;
     QList<FaultRule> faults;
     QList<SimRecord> log;
     std::function<void(const SimRecord&)> observer;
     int latencyMs = 0;
-    int eraseMs = 0;
-    int blockMs = 0;
     bool wireTime = false;
     qint64 lineFreeUs = 0; // wire-time model: when the host's last byte has left
-    int expectBlock = 0;   // bytes of an announced flash block still to come
-    quint16 expectSum = 0;
-    int dimLevel = -1;
 };
-
-// A device on the simulated tool, for the link.
-class SimDevice : public SerialDevice {
-public:
-    explicit SimDevice(SimTool& tool) : tool(tool) {}
-    bool open(const QString& name) override;
-    OpenFailure openFailure() const override { return refusal; }
-    bool isOpen() const override;
-    void close() override;
-    bool drain() override;
-    QByteArray readAvailable() override;
-    void waitForInput(int ms) override;
-    bool write(const QByteArray& bytes) override;
-
-private:
-    // A port that has vanished under an open device closes the device, as the real one does.
-    bool alive();
-
-    SimTool& tool;
-    QString name;
-    bool opened = false;
-    OpenFailure refusal;
-};
-
-class SimPortLister : public PortLister {
-public:
-    explicit SimPortLister(SimTool& tool) : tool(tool) {}
-    QStringList ports() override { return tool.listPorts(); }
-
-private:
-    SimTool& tool;
-};
-
-// The link on the simulated tool, in-process.
-LinkBackend simBackend(SimTool& tool);

@@ -85,12 +85,6 @@ QString SerialPort::portName() const {
 bool SerialPort::discardInput() {
     return onLink([&] { return worker->discardInput(); });
 }
-bool SerialPort::drainOutput() {
-    return onLink([&] { return worker->drain(); });
-}
-bool SerialPort::writeBytes(const QByteArray& bytes) {
-    return onLink([&] { return worker->write(bytes); });
-}
 bool SerialPort::writeDirect(const QByteArray& frame) {
     return onLink([&] { return worker->drain() && worker->write(frame); });
 }

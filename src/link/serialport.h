@@ -40,8 +40,6 @@ public:
     bool isPortOpen() const;
     QString portName() const;
     bool discardInput();
-    bool drainOutput();
-    bool writeBytes(const QByteArray& bytes);
     // The direct write: drain pending output, then write; no acknowledgement is awaited.
     bool writeDirect(const QByteArray& frame);
     // Every byte that has arrived, read once.

@@ -10,8 +10,7 @@ using namespace frames;
 namespace {
 // One frame to the tool and whatever it answers within 50 ms.
 QByteArray ask(SimDevice& dev, const QByteArray& frame) {
-    if (!dev.write(frame))
-        return QByteArray("write failed");
+    if (!dev.write(frame)) return QByteArray("write failed");
     QElapsedTimer t;
     t.start();
     QByteArray got;
@@ -30,6 +29,10 @@ private slots:
     void modelsAnswerTheirIdentity();
     void olderThreeChannelDriverLacksNtcType();
     void writeReachesEveryDriverOnTheLine();
+    void framesWrittenByHand_data();
+    void framesWrittenByHand();
+    void informationRecords_data();
+    void informationRecords();
     void parameterWidthsOnTheWire();
     void otherPortsAnswerAsTheirKind();
     void bootloaderFromTheApplication();
@@ -90,6 +93,71 @@ void TestSimTool::writeReachesEveryDriverOnTheLine() {
         QCOMPARE(tool.param(ParamDmxAddress, 2, 0, i), 300u);
     QCOMPARE(tool.param(ParamDmxAddress, 0, 0, 1), 1u); // other channels keep theirs
     QCOMPARE(ask(dev, CMDReadDMXAddr(2)), bytes({1, 1, 44}));
+}
+
+// Frames written out byte by byte, their checksums worked by hand (the low eight bits of the
+// sum of the bytes before it), so that the simulated tool's reading of a frame is checked
+// against the wire format and not against the program's frame code.
+void TestSimTool::framesWrittenByHand_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("dimming");
+    QTest::newRow("product index, sum past 255")
+        << bytes({250, 7, 21, 54, 16, 0, 92}) << bytes({1, 0, 166}) << -1;
+    QTest::newRow("firmware version") << bytes({250, 7, 21, 39, 16, 0, 77}) << bytes({1, 3}) << -1;
+    QTest::newRow("address write, CH03") << bytes({250, 8, 21, 1, 2, 1, 44, 71}) << bytes({1}) << -1;
+    QTest::newRow("tool dimming") << bytes({250, 7, 10, 128, 0, 8, 147}) << bytes({1}) << 128;
+    QTest::newRow("drivers to their bootloaders") << bytes({250, 7, 10, 0, 1, 0, 12}) << bytes({1}) << -1;
+    QTest::newRow("checksum one too high") << bytes({250, 7, 21, 54, 16, 0, 93}) << QByteArray() << -1;
+    QTest::newRow("checksum that leaves out the start byte")
+        << bytes({250, 7, 21, 54, 16, 0, 98}) << QByteArray() << -1;
+}
+
+void TestSimTool::framesWrittenByHand() {
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, dimming);
+    SimTool tool;
+    SimDevice dev(tool);
+    QVERIFY(dev.open("ttyUSB0"));
+    QCOMPARE(ask(dev, frame), answer);
+    QCOMPARE(tool.dimmingLevel(), dimming);
+    QCOMPARE(tool.hostFrames(), QList<QByteArray>({frame}));
+}
+
+// The information records a bootloader takes, and the ones it refuses without keeping anything.
+void TestSimTool::informationRecords_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("bootFlag");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("record"); // -1: none kept
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("application flag") << bytes({250, 6, 5, 69, 10, 84}) << bytes({1}) << 0 << -1 << -1 << 0u;
+    QTest::newRow("bootloader flag") << bytes({250, 6, 5, 133, 11, 149}) << bytes({1}) << 1 << -1 << -1 << 0u;
+    QTest::newRow("version") << bytes({250, 6, 5, 37, 9, 51}) << bytes({1}) << -1 << 9 << -1 << 0u;
+    QTest::newRow("information word")
+        << bytes({250, 9, 5, 21, 0xA1, 0xB2, 0xC3, 0xD4, 7}) << bytes({1}) << -1 << -1 << 21 << 0xA1B2C3D4u;
+    QTest::newRow("application tag, bootloader byte")
+        << bytes({250, 6, 5, 69, 11, 85}) << bytes({0}) << -1 << -1 << -1 << 0u;
+    QTest::newRow("seven bytes") << bytes({250, 7, 5, 21, 1, 2, 30}) << bytes({0}) << -1 << -1 << -1 << 0u;
+}
+
+void TestSimTool::informationRecords() {
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, record);
+    QFETCH(quint32, value);
+    SimTool tool;
+    tool.setDrivers(SimModel::TX1, 1, true);
+    SimDevice dev(tool);
+    QVERIFY(dev.open("ttyUSB0"));
+    QCOMPARE(ask(dev, frame), answer);
+    const SimDriver d = tool.driver();
+    QTEST(d.bootFlag, "bootFlag");
+    QTEST(d.version, "version");
+    QCOMPARE(d.infoRecords.keys(), record < 0 ? QList<int>() : QList<int>({record}));
+    QCOMPARE(d.infoRecords.value(record), value);
 }
 
 void TestSimTool::parameterWidthsOnTheWire() {
