@@ -158,6 +158,7 @@ private:
     bool settle();
     bool enterFromApp();
     bool updateEnded();
+    int operationsUnderWay() const;
     QList<QByteArray> framesFrom(int first) const { return tool->hostFrames().mid(first); }
 
     std::unique_ptr<SimTool> tool;
@@ -258,6 +259,17 @@ bool TestBLWin::enterFromApp() {
     prompts->answers << true;
     press("btnEnterBL");
     return settle() && prompts->texts().last() == InUpdateMode && tool->driver(0).bootloader;
+}
+
+// The dialog's operations still under way, once the calls queued by those that ended have run.
+// Every frame of the entry sequences goes out through one of them (the download through its
+// worker thread), so none under way means nothing more will be sent, however long one waits.
+int TestBLWin::operationsUnderWay() const {
+    QCoreApplication::sendPostedEvents();
+    int running = 0;
+    for (const Operation* op : dlg->findChildren<Operation*>())
+        if (op->isRunning()) ++running;
+    return running;
 }
 
 bool TestBLWin::updateEnded() {
@@ -806,10 +818,13 @@ void TestBLWin::closingDuringEntrySendsNothingMore() {
     press("btnEnterBL");
     QTRY_COMPARE(states, QList<int>({1, 2, 4}));
     QVERIFY(!dlg->isVisible());
-    // After the step pause that would have led to the two messages and the mode check.
-    QTest::qWait(3 * timing().stepPauseMs);
-    // The exchange in flight is given up with the dialog: its retry is not written either.
-    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDEnterBLApp()}));
+    // Neither the step that would have led to the two messages and the mode check nor the
+    // mode check itself is under way.
+    QCOMPARE(operationsUnderWay(), 0);
+    // The exchange in flight is given up with the dialog: its retry is not written either, and
+    // a frame sent now is the next one on the wire.
+    QVERIFY(port->writeDirect(CMDToolDimming(1)));
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDEnterBLApp(), CMDToolDimming(1)}));
     QCOMPARE(prompts->texts(), QStringList{AskInApp});
 }
 
@@ -1238,10 +1253,14 @@ void TestBLWin::stopMidDownload() {
     });
     press("btnFirmwareUpdate");
     QTRY_VERIFY(destroy ? !dlg : !dlg->isVisible());
+    // The worker, the only sender of a download, has ended (a thread is deleted only once it
+    // has), and no operation of the dialog is under way: nothing more goes out.
     QVERIFY(destroy ? worker.isNull() : worker->isFinished());
-    const int framesAtStop = tool->hostFrames().size();
-    QTest::qWait(10 * timing().blockPauseMs);
-    QCOMPARE(tool->hostFrames().size(), framesAtStop);
+    if (!destroy) QCOMPARE(operationsUnderWay(), 0);
+    // A frame sent now is the next one on the wire.
+    const QList<QByteArray> atStop = tool->hostFrames();
+    QVERIFY(port->writeDirect(CMDToolDimming(1)));
+    QCOMPARE(tool->hostFrames(), atStop + QList<QByteArray>{CMDToolDimming(1)});
     QVERIFY(tool->driver(0).flash.size() < image.size());
     QVERIFY(prompts->asked.isEmpty());
     if (!destroy) {
