@@ -749,27 +749,22 @@ void TestBLWin::enterUpdateMode_data() {
     QTest::addColumn<bool>("inApp");             // the answer to "Is driver in app mode?"
     QTest::addColumn<bool>("startInBootloader"); // where the driver is at the start
     QTest::addColumn<bool>("switchPower");       // the user switches the power as the boxes say
-    QTest::addColumn<bool>("silentModeCheck");
     QTest::addColumn<QList<QByteArray>>("frames");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<bool>("inBootloader");
 
     const QByteArray enterApp = bytes({250, 7, 10, 0, 1, 0, 12}), check = bytes({250, 4, 1, 255}),
                      enter = bytes({250, 4, 7, 5});
-    QTest::newRow("from the application")
-        << true << false << false << false << QList<QByteArray>{enterApp, check}
-        << QStringList{AskInApp, InUpdateMode} << true;
-    QTest::newRow("from the application, mode check unanswered")
-        << true << false << false << true << QList<QByteArray>{enterApp, check, check}
-        << QStringList{AskInApp, EnterFailed} << true;
+    QTest::newRow("from the application") << true << false << false << QList<QByteArray>{enterApp, check}
+                                          << QStringList{AskInApp, InUpdateMode} << true;
+    // The mode check meeting each fault is in the fault matrix (tst_dialogreadfaults).
     QTest::newRow("enter command fails after its retry")
-        << true << true << false << false << QList<QByteArray>{enterApp, enterApp, check}
+        << true << true << false << QList<QByteArray>{enterApp, enterApp, check}
         << QStringList{AskInApp, SendFailed, CheckDirectly} << true;
-    QTest::newRow("by a power cycle")
-        << false << false << true << false << QList<QByteArray>{enter, enter, check}
-        << QStringList{AskInApp, PowerOff, PowerOn, InUpdateMode} << true;
+    QTest::newRow("by a power cycle") << false << false << true << QList<QByteArray>{enter, enter, check}
+                                      << QStringList{AskInApp, PowerOff, PowerOn, InUpdateMode} << true;
     QTest::newRow("power cycle, power not switched")
-        << false << false << false << false << QList<QByteArray>{enter, enter, check, check}
+        << false << false << false << QList<QByteArray>{enter, enter, check, check}
         << QStringList{AskInApp, PowerOff, PowerOn, EnterFailed} << false;
 }
 
@@ -777,13 +772,10 @@ void TestBLWin::enterUpdateMode() {
     QFETCH(bool, inApp);
     QFETCH(bool, startInBootloader);
     QFETCH(bool, switchPower);
-    QFETCH(bool, silentModeCheck);
     QFETCH(QList<QByteArray>, frames);
     QFETCH(QStringList, texts);
     QFETCH(bool, inBootloader);
     tool->setDrivers(SimModel::TX1, 1, startInBootloader);
-    if (silentModeCheck)
-        tool->injectFault(SimFault::Silent, -1, [](const QByteArray& f) { return f == CMDCheckMCUMode(); });
     if (switchPower)
         prompts->onAsk = [this](const ScriptedPrompts::Asked& a) {
             if (a.text == PowerOff)
