@@ -1,6 +1,7 @@
 // The model windows' parameter operations: frames on the wire per model and channel, what a
-// read shows, failures, broadcast mode, button feedback, the current clamp, short answers and
-// overlapping operations.
+// read shows, failures, broadcast mode, button feedback, the current clamp and overlapping
+// operations. Reads meeting each fault of the tool (short answers among them) are in the fault
+// matrix, tst_windowreadfaults.
 
 #include "driverrig.h"
 #include "timing.h"
@@ -33,8 +34,6 @@ private slots:
     void currentClamp();
     void broadcastTexts_data();
     void broadcastTexts();
-    void shortAnswerFailsTheRead_data();
-    void shortAnswerFailsTheRead();
     void overlappingOperationsEachFinish_data();
     void overlappingOperationsEachFinish();
     void waitCounts_data();
@@ -608,54 +607,6 @@ void TestParameterOps::broadcastTexts() {
         QCOMPARE(rig.tool.hostFrames(), sent);
         rig.find<QLabel>("labelMsgStatus")->clear();
     }
-}
-
-void TestParameterOps::shortAnswerFailsTheRead_data() {
-    QTest::addColumn<SimModel>("model");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("widget");
-    QTest::addColumn<QString>("status");
-    QTest::newRow("TX3 address") << SimModel::TX3 << "btnReadRDMAddr"
-                                 << "spinBoxAddress"
-                                 << "Read failed";
-    QTest::newRow("TX3 level") << SimModel::TX3 << "btnReadRDMFeature"
-                               << "spinDefaultlevel"
-                               << "Read failed";
-    QTest::newRow("TX3 current") << SimModel::TX3 << "btnCurrentPrgrammingRead"
-                                 << "lineEditCurrent"
-                                 << "Read failed";
-    QTest::newRow("TX2 address mode") << SimModel::TX2 << "btnReadPersonality"
-                                      << "cbPersonality"
-                                      << "Read failed";
-    QTest::newRow("TX1 address") << SimModel::TX1 << "btnReadRDMAddr"
-                                 << "spinBoxAddress"
-                                 << "Read DMX512 address failed.";
-    QTest::newRow("TX1 current") << SimModel::TX1 << "btnCurrentPrgrammingRead"
-                                 << "lineEditCurrent"
-                                 << "Read programmed current failed.";
-}
-
-// An answer of the lone byte 1 is a good acknowledgement without a value: the read fails and
-// shows nothing made up.
-void TestParameterOps::shortAnswerFailsTheRead() {
-    QFETCH(SimModel, model);
-    QFETCH(QString, button);
-    QFETCH(QString, widget);
-    QFETCH(QString, status);
-    Rig rig(model);
-    rig.tool.setParam(ParamDmxAddress, 0, 0, 300);
-    rig.tool.setParam(ParamPowerOnLevel, 0, 0, 9);
-    rig.tool.setParam(ParamOutputCurrent, 0, 0, 900);
-    rig.tool.setParam(ParamAddressMode, 0, 0, 1);
-    rig.open(true, 0);
-    const QString before = rig.shown(widget);
-    rig.tool.injectFault(SimFault::Short, 1);
-    rig.click(button);
-    QTRY_COMPARE(rig.status(), status);
-    QCOMPARE(rig.shown(widget), before);
-    QVERIFY(rig.button(button)->isEnabled());
-    QCOMPARE(rig.button(button)->text(), QStringLiteral("Read"));
-    QCOMPARE(rig.tool.hostFrames().size(), 1);
 }
 
 void TestParameterOps::overlappingOperationsEachFinish_data() {

@@ -1,5 +1,6 @@
 // Faults on the reads the user starts in a model window (its Read buttons), in the three-channel
-// window (the multi-channel code) and the single-channel window: the program is started, the
+// and two-channel windows (the multi-channel code, the second channel numbered 2 on the
+// two-channel driver) and the single-channel window: the program is started, the
 // driver detected and read, the driver's value changed behind the window's back, a value typed,
 // and the read meets the fault. For each: the status texts, the buttons held while the read is
 // in flight and given back after it, what the widget shows (the driver's new value, or the
@@ -32,6 +33,8 @@ struct ButtonRead {
     quint32 value;
     QString typed;       // "widget=text" the user typed before pressing Read
     QString driverShown; // "widget=text" once the driver's value is read
+    int channel = 0;     // the driver's channel the read asks for
+    QStringList select;  // "widget=text" choosing that channel, before typing
 };
 
 const QVector<ButtonRead>& reads() {
@@ -51,7 +54,9 @@ const QVector<ButtonRead>& reads() {
          ParamAddressMode,
          1,
          "cbPersonality=Single address",
-         "cbPersonality=Multiple address"},
+         "cbPersonality=Multiple address",
+         0,
+         {}},
         {"TX3 level",
          SimModel::TX3,
          "btnReadRDMFeature",
@@ -66,7 +71,9 @@ const QVector<ButtonRead>& reads() {
          ParamPowerOnLevel,
          130,
          "spinDefaultlevel=77",
-         "spinDefaultlevel=130"},
+         "spinDefaultlevel=130",
+         0,
+         {}},
         {"TX3 address",
          SimModel::TX3,
          "btnReadRDMAddr",
@@ -81,7 +88,9 @@ const QVector<ButtonRead>& reads() {
          ParamDmxAddress,
          420,
          "spinBoxAddress=5",
-         "spinBoxAddress=420"},
+         "spinBoxAddress=420",
+         0,
+         {}},
         {"TX3 current",
          SimModel::TX3,
          "btnCurrentPrgrammingRead",
@@ -96,7 +105,78 @@ const QVector<ButtonRead>& reads() {
          ParamOutputCurrent,
          1750,
          "lineEditCurrent=1500",
-         "lineEditCurrent=1750"},
+         "lineEditCurrent=1750",
+         0,
+         {}},
+        // The two-channel driver numbers its second channel 2.
+        {"TX2 address mode",
+         SimModel::TX2,
+         "btnReadPersonality",
+         {"btnReadPersonality"},
+         "Reading",
+         CMDReadAddrMode(),
+         10,
+         1,
+         "Reading operating mode ...",
+         read,
+         notRead,
+         ParamAddressMode,
+         1,
+         "cbPersonality=Single address",
+         "cbPersonality=Multiple address",
+         0,
+         {}},
+        {"TX2 level, CH02",
+         SimModel::TX2,
+         "btnReadRDMFeature",
+         {"btnReadRDMFeature"},
+         "Reading",
+         CMDReadPowerOnLevel(2),
+         10,
+         1,
+         "Reading default level...",
+         read,
+         notRead,
+         ParamPowerOnLevel,
+         130,
+         "spinDefaultlevel=77",
+         "spinDefaultlevel=130",
+         2,
+         {"cbPersonality=Multiple address", "cbPersonalityChannel=CH02"}},
+        {"TX2 address, CH02",
+         SimModel::TX2,
+         "btnReadRDMAddr",
+         {"btnReadRDMAddr"},
+         "Reading",
+         CMDReadDMXAddr(2),
+         10,
+         2,
+         "Reading DMX address...",
+         read,
+         notRead,
+         ParamDmxAddress,
+         420,
+         "spinBoxAddress=5",
+         "spinBoxAddress=420",
+         2,
+         {"cbPersonality=Multiple address", "cbDeviceAddr=CH02"}},
+        {"TX2 current, CH02",
+         SimModel::TX2,
+         "btnCurrentPrgrammingRead",
+         {"btnCurrentPrgrammingRead"},
+         "Reading",
+         CMDReadCurrentProgramming(2),
+         5,
+         2,
+         "Reading current programming...",
+         read,
+         notRead,
+         ParamOutputCurrent,
+         1750,
+         "lineEditCurrent=1500",
+         "lineEditCurrent=1750",
+         2,
+         {"cbChannel=CH02"}},
         {"TX1 level",
          SimModel::TX1,
          "btnReadRDMFeature",
@@ -111,7 +191,9 @@ const QVector<ButtonRead>& reads() {
          ParamPowerOnLevel,
          130,
          "spinDefaultlevel=77",
-         "spinDefaultlevel=130"},
+         "spinDefaultlevel=130",
+         0,
+         {}},
         {"TX1 address",
          SimModel::TX1,
          "btnReadRDMAddr",
@@ -126,7 +208,9 @@ const QVector<ButtonRead>& reads() {
          ParamDmxAddress,
          420,
          "spinBoxAddress=5",
-         "spinBoxAddress=420"},
+         "spinBoxAddress=420",
+         0,
+         {}},
         {"TX1 current",
          SimModel::TX1,
          "btnCurrentPrgrammingRead",
@@ -141,9 +225,17 @@ const QVector<ButtonRead>& reads() {
          ParamOutputCurrent,
          1750,
          "lineEditCurrent=1500",
-         "lineEditCurrent=1750"},
+         "lineEditCurrent=1750",
+         0,
+         {}},
     };
     return table;
+}
+
+int readNamed(const char* name) {
+    for (int r = 0; r < reads().size(); ++r)
+        if (qstrcmp(reads()[r].name, name) == 0) return r;
+    qFatal("no read %s", name);
 }
 } // namespace
 
@@ -159,17 +251,39 @@ private slots:
 void TestWindowReadFaults::reads_data() {
     QTest::addColumn<int>("read");
     QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("attempts"); // frames sent: the first attempt and any retry
     for (int r = 0; r < ::reads().size(); ++r)
-        for (const ReadFault& f : readFaults())
-            QTest::addRow("%s, %s", ::reads()[r].name, f.name) << r << f.fault;
+        for (const ReadFault& f : readFaults()) {
+            const ReadOutcome outcome = outcomeOf(f.fault, ::reads()[r].valueBytes);
+            QTest::addRow("%s, %s", ::reads()[r].name, f.name)
+                << r << f.fault
+                << (outcome == ReadOutcome::FailsAtOnce || outcome == ReadOutcome::FailsAfterRetry)
+                << attemptsOf(outcome);
+        }
+    // A few outcomes written out, so that a fault in the rule above shows.
+    const struct {
+        const char* read;
+        SimFault fault;
+        bool failed;
+        int attempts;
+    } literal[] = {
+        {"TX3 address mode", SimFault::Short, true, 1},     {"TX3 level", SimFault::Garbage, true, 2},
+        {"TX3 current", SimFault::WrongFirstByte, true, 2}, {"TX2 current, CH02", SimFault::Split, true, 1},
+        {"TX2 address, CH02", SimFault::Late, false, 2},    {"TX1 level", SimFault::Silent, true, 2},
+        {"TX1 address", SimFault::Short, true, 1},
+    };
+    for (const auto& l : literal)
+        QTest::addRow("%s, %s, written out", l.read, simFaultName(l.fault))
+            << readNamed(l.read) << l.fault << l.failed << l.attempts;
 }
 
 void TestWindowReadFaults::reads() {
     QFETCH(int, read);
     QFETCH(SimFault, fault);
+    QFETCH(bool, failed);
+    QFETCH(int, attempts);
     const ButtonRead& r = ::reads().at(read);
-    const ReadOutcome outcome = outcomeOf(fault, r.valueBytes);
-    const bool failed = outcome == ReadOutcome::FailsAtOnce || outcome == ReadOutcome::FailsAfterRetry;
 
     ScriptedPrompts prompts;
     SimProgram p({{"ttyUSB0", SimPortKind::Tool}}, true, [&](SimTool& t) { t.setDrivers(r.model); });
@@ -177,7 +291,8 @@ void TestWindowReadFaults::reads() {
     DriverWindow* window = openReadWindow(p);
     QVERIFY(window);
     QCOMPARE(statusOf(window), QStringLiteral("Read information successfully."));
-    p.tool.setParam(r.param, 0, 0, r.value);
+    enter(window, r.select);
+    p.tool.setParam(r.param, r.channel, 0, r.value);
     enter(window, {r.typed});
     injectReadFault(p.tool, fault, r.frame, r.wait);
     p.tool.clearRecords();
@@ -195,7 +310,7 @@ void TestWindowReadFaults::reads() {
     const QString wrongValue = mismatch(window, {failed ? r.typed : r.driverShown});
     QVERIFY2(wrongValue.isEmpty(), qPrintable(wrongValue));
     QList<QByteArray> frames;
-    for (int i = 0; i < attemptsOf(outcome); ++i)
+    for (int i = 0; i < attempts; ++i)
         frames << r.frame;
     QCOMPARE(p.tool.hostFrames(), frames);
     QCOMPARE(disabledButtons(window), QStringList());
