@@ -161,7 +161,7 @@ void TestDriverWindow::widgetSettings() {
                               .arg(r.object, r.property, got.toString(), r.value.toString());
     }
     QVERIFY(checked > 0);
-    QCOMPARE(mismatches, QStringList());
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
 
 void TestDriverWindow::toolBarCarriesSaveAndLoad() {

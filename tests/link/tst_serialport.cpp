@@ -196,7 +196,7 @@ void TestSerialPort::neverAnsweringToolAtRealTiming() {
     expect("state 2 after the retry", reported[1] - retry, 100);
     // State 4: the retry's wait, the pause and the report delay after the retry.
     expect("state 4 after the retry", reported[2] - retry, 3200);
-    QCOMPARE(failures, QStringList());
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
 }
 
 void TestSerialPort::lateBytesAreDiscardedByTheNextAttempt() {
