@@ -113,7 +113,6 @@ private slots:
     void cancelledChoiceKeepsImages();
     void filesAsUsersHaveThem_data();
     void filesAsUsersHaveThem();
-    void fonts_data();
     void fonts();
     void imagePanel_data();
     void imagePanel();
@@ -523,21 +522,16 @@ void TestBLWin::filesAsUsersHaveThem() {
 }
 
 // Every widget of the form is drawn in Arial 12 pt, the progress bar's percentage in bold.
-void TestBLWin::fonts_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("bold");
+// One dialog goes through every widget; a failure lists every mismatch.
+void TestBLWin::fonts() {
+    QList<QPair<QString, bool>> widgets; // name, bold
     for (const char* n :
          {"btnEnterBL", "btnExitBootloader", "lineEditFileAddr", "btnChooseFile", "label_2",
           "lineEditFileSize", "label", "lineEditCheckSum", "cbBLType", "btnFirmwareUpdate", "groupBoxImage",
           "labelApplication", "labelApplicationFirst", "labelInfoGaps", "labelStoredFields", "labelWarnings"})
-        QTest::newRow(n) << QString::fromLatin1(n) << false;
-    QTest::newRow("progressBar") << QStringLiteral("progressBar") << true;
-    QTest::newRow("labelImageFirst") << QStringLiteral("labelImageFirst") << true;
-}
-
-void TestBLWin::fonts() {
-    QFETCH(QString, name);
-    QFETCH(bool, bold);
+        widgets.append({QString::fromLatin1(n), false});
+    widgets.append({QStringLiteral("progressBar"), true});
+    widgets.append({QStringLiteral("labelImageFirst"), true});
     // Opened as the model windows open it: over a window that has the program's style sheet.
     owner = std::make_unique<QMainWindow>();
     owner->setStyleSheet(commonStyleSheet());
@@ -546,18 +540,30 @@ void TestBLWin::fonts() {
     dlg->show();
     // A file with warnings, so that the panel's warning styles are in force.
     QVERIFY(load(releaseFile(170, pattern(1000), {}, {})));
-    auto* w = dlg->findChild<QWidget*>(name);
-    QVERIFY(w);
-    const QFontInfo drawn(w->font());
-    QCOMPARE(w->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(w->font().pointSize(), 12);
-    QCOMPARE(drawn.pointSize(), 12);
-    QCOMPARE(w->font().bold(), bold);
-    // The combo box's list opens in the same font.
-    if (auto* box = qobject_cast<QComboBox*>(w)) {
-        QCOMPARE(box->view()->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(box->view()->font().pointSize(), 12);
+    QStringList mismatches;
+    const auto describe = [](const QFont& f) {
+        return QStringLiteral("%1 %2%3").arg(f.family()).arg(f.pointSize()).arg(f.bold() ? " bold" : "");
+    };
+    for (const auto& [name, bold] : widgets) {
+        auto* w = dlg->findChild<QWidget*>(name);
+        if (!w) {
+            mismatches << name + QStringLiteral(": no such widget");
+            continue;
+        }
+        const QFont f = w->font();
+        const QFontInfo drawn(f);
+        if (f.family() != QLatin1String("Arial") || f.pointSize() != 12 || drawn.pointSize() != 12 ||
+            f.bold() != bold)
+            mismatches
+                << QStringLiteral("%1 is %2 (drawn at %3)").arg(name, describe(f)).arg(drawn.pointSize());
+        // The combo box's list opens in the same font.
+        if (auto* box = qobject_cast<QComboBox*>(w)) {
+            const QFont list = box->view()->font();
+            if (list.family() != QLatin1String("Arial") || list.pointSize() != 12)
+                mismatches << QStringLiteral("%1's list is %2").arg(name, describe(list));
+        }
     }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
 
 // What the panel shows for a file: per region its first and last address, size, gaps and
