@@ -1255,10 +1255,11 @@ void TestBLWin::stopMidDownload() {
     // has), and no operation of the dialog is under way: nothing more goes out.
     QVERIFY(destroy ? worker.isNull() : worker->isFinished());
     if (!destroy) QCOMPARE(operationsUnderWay(), 0);
-    // A frame sent now is the next one on the wire.
+    // Nor do the calls still queued in the event loop send anything. (A frame sent now cannot
+    // show the order: the tool would take it for the rest of the block it was told to expect.)
     const QList<QByteArray> atStop = tool->hostFrames();
-    QVERIFY(port->writeDirect(CMDToolDimming(1)));
-    QCOMPARE(tool->hostFrames(), atStop + QList<QByteArray>{CMDToolDimming(1)});
+    QCoreApplication::processEvents();
+    QCOMPARE(tool->hostFrames(), atStop);
     QVERIFY(tool->driver(0).flash.size() < image.size());
     QVERIFY(prompts->asked.isEmpty());
     if (!destroy) {
