@@ -32,6 +32,8 @@ private slots:
     void buttonsWhileInFlight();
     void currentClamp_data();
     void currentClamp();
+    void extremeCurrentShownThenClamped_data();
+    void extremeCurrentShownThenClamped();
     void broadcastTexts_data();
     void broadcastTexts();
     void overlappingOperationsEachFinish_data();
@@ -481,6 +483,42 @@ void TestParameterOps::currentClamp() {
     QTRY_VERIFY(rig.button("btnCurrentPrgramming")->isEnabled());
     QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>({CMDCurrentProgramming(0, sent)}));
     QCOMPARE(rig.tool.param(ParamOutputCurrent, 0), quint32(sent));
+}
+
+void TestParameterOps::extremeCurrentShownThenClamped_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<int>("reported"); // what the driver answers, in mA
+    QTest::addColumn<QString>("readStatus");
+    QTest::addColumn<QString>("clamped"); // the field once Write is pressed
+    QTest::addColumn<QByteArray>("frame");
+    const QByteArray low = bytes({250, 8, 21, 41, 0, 2, 188, 254}),
+                     high = bytes({250, 8, 21, 41, 0, 7, 208, 23});
+    for (SimModel m : {SimModel::TX3, SimModel::TX2, SimModel::TX1}) {
+        const QString ok = m == SimModel::TX1 ? "Read programmed current successfully." : "Read successfully";
+        QTest::addRow("%s 0 mA", modelName(m)) << m << 0 << ok << "700" << low;
+        QTest::addRow("%s 65535 mA", modelName(m)) << m << 65535 << ok << "2000" << high;
+    }
+}
+
+// A driver reporting a current outside 700 to 2000 mA: the field shows what it said, and the
+// next Write sends the clamped value and shows it.
+void TestParameterOps::extremeCurrentShownThenClamped() {
+    QFETCH(SimModel, model);
+    QFETCH(int, reported);
+    QFETCH(QString, readStatus);
+    QFETCH(QString, clamped);
+    QFETCH(QByteArray, frame);
+    Rig rig(model);
+    rig.tool.setParam(ParamOutputCurrent, 0, 0, quint32(reported));
+    rig.open(true, 0);
+    rig.click("btnCurrentPrgrammingRead");
+    QTRY_COMPARE(rig.status(), readStatus);
+    QCOMPARE(rig.shown("lineEditCurrent"), QString::number(reported));
+    rig.click("btnCurrentPrgramming");
+    QCOMPARE(rig.shown("lineEditCurrent"), clamped);
+    QTRY_VERIFY(rig.button("btnCurrentPrgramming")->isEnabled());
+    QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>({bytes({250, 7, 21, 41, 16, 0, 79}), frame}));
+    QCOMPARE(rig.tool.param(ParamOutputCurrent, 0), quint32(clamped.toInt()));
 }
 
 void TestParameterOps::broadcastTexts_data() {
