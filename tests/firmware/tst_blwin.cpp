@@ -138,6 +138,8 @@ private slots:
     void updateRefusals();
     void transferFailure_data();
     void transferFailure();
+    void blockAcknowledgementLateOrSplit_data();
+    void blockAcknowledgementLateOrSplit();
     void informationFailure_data();
     void informationFailure();
     void unplugMidDownload();
@@ -1168,6 +1170,61 @@ void TestBLWin::transferFailure() {
 
     // The button is usable again, and the next attempt goes through.
     if (!retry) return;
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts(), QStringList{Updated});
+    QCOMPARE(tool->driver(0).flash, image);
+}
+
+void TestBLWin::blockAcknowledgementLateOrSplit_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<QString>("text");
+    // A block waits 300 polls for its acknowledgement, 300 ms with the polls of 1 ms the test
+    // sets. A busy machine only lengthens that wait, so the answer 100 ms late is always in
+    // time; the one 1500 ms late would need every poll five times too slow to be caught.
+    QTest::newRow("block 2 acknowledged 100 ms late") << int(SimFault::Late) << 100 << Updated;
+    QTest::newRow("block 2 acknowledged 1500 ms late")
+        << int(SimFault::Late) << 1500
+        << "Firmware update failed at block 2 of 4: the driver did not acknowledge the block." + Advice;
+    // The acknowledgement is one byte: in pieces it is still the whole answer.
+    QTest::newRow("block 2 acknowledged in pieces") << int(SimFault::Split) << 100 << Updated;
+}
+
+// The acknowledgement of a block late, or in pieces: taken when it comes within the block's wait;
+// after it the download fails at that block, the late answer is discarded, and the next download
+// goes through.
+void TestBLWin::blockAcknowledgementLateOrSplit() {
+    QFETCH(int, fault);
+    QFETCH(int, delayMs);
+    QFETCH(QString, text);
+    const QByteArray image = pattern(1800); // four blocks, each different
+    const QByteArray block = image.mid(512, 512);
+    Timing shortPolls = timing();
+    shortPolls.pollMs = 1;
+    setTiming(shortPolls);
+    tool->setDrivers(SimModel::TX1, 1, true);
+    tool->injectFault(
+        SimFault(fault), 1, [block](const QByteArray& f) { return f == block; }, delayMs);
+    open(170);
+    QVERIFY(load(release(170, image, {})));
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts(), QStringList{text});
+    QCOMPARE(tool->hostFrames().count(block), 1);
+    if (text == Updated) {
+        // Each frame once, in order, after the two enter frames.
+        const QList<QByteArray> transfer =
+            QList<QByteArray>{CMDEnterBL(), CMDEnterBL()} + transferFrames(image);
+        QCOMPARE(tool->hostFrames().mid(0, transfer.size()), transfer);
+        QCOMPARE(tool->driver(0).flash, image);
+        return;
+    }
+    QCOMPARE(progress()->value(), 0);
+    QCOMPARE(tool->hostFrames().last(), block);
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // the late answer has landed
     prompts->asked.clear();
     press("btnFirmwareUpdate");
     QVERIFY(updateEnded());
