@@ -159,6 +159,7 @@ private:
     bool settle();
     bool enterFromApp();
     bool updateEnded();
+    bool downloadStruck(const QByteArray& image, const QByteArray& struck, SimFault fault, int delayMs = 150);
     int operationsUnderWay() const;
     QList<QByteArray> framesFrom(int first) const { return tool->hostFrames().mid(first); }
 
@@ -275,6 +276,20 @@ int TestBLWin::operationsUnderWay() const {
 
 bool TestBLWin::updateEnded() {
     return QTest::qWaitFor([this] { return button("btnFirmwareUpdate")->isEnabled(); }, 30000);
+}
+
+// Downloads `image` to a driver in update mode, the first frame equal to `struck` meeting `fault`;
+// true once the download has ended.
+bool TestBLWin::downloadStruck(const QByteArray& image, const QByteArray& struck, SimFault fault,
+                               int delayMs) {
+    tool->setDrivers(SimModel::TX1, 1, true);
+    tool->injectFault(
+        fault, 1, [struck](const QByteArray& f) { return f == struck; }, delayMs);
+    open(170);
+    if (!load(release(170, image, {}))) return false;
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    return updateEnded();
 }
 
 // --- The form, and loading a file ---
@@ -1151,13 +1166,7 @@ void TestBLWin::transferFailure() {
         failing = transferFrames(image).at(1 + 2 * block);
     else if (where == QLatin1String("block"))
         failing = image.mid(512 * block, 512);
-    tool->setDrivers(SimModel::TX1, 1, true);
-    tool->injectFault(SimFault(fault), 1, [failing](const QByteArray& f) { return f == failing; });
-    open(170);
-    QVERIFY(load(release(170, image, {})));
-    prompts->asked.clear();
-    press("btnFirmwareUpdate");
-    QVERIFY(updateEnded());
+    QVERIFY(downloadStruck(image, failing, SimFault(fault)));
 
     QCOMPARE(prompts->texts(), QStringList{text});
     QCOMPARE(progress()->value(), 0);
@@ -1204,14 +1213,7 @@ void TestBLWin::blockAcknowledgementLateOrSplit() {
     Timing shortPolls = timing();
     shortPolls.pollMs = 1;
     setTiming(shortPolls);
-    tool->setDrivers(SimModel::TX1, 1, true);
-    tool->injectFault(
-        SimFault(fault), 1, [block](const QByteArray& f) { return f == block; }, delayMs);
-    open(170);
-    QVERIFY(load(release(170, image, {})));
-    prompts->asked.clear();
-    press("btnFirmwareUpdate");
-    QVERIFY(updateEnded());
+    QVERIFY(downloadStruck(image, block, SimFault(fault), delayMs));
     QCOMPARE(prompts->texts(), QStringList{text});
     QCOMPARE(tool->hostFrames().count(block), 1);
     if (text == Updated) {
