@@ -379,6 +379,12 @@ void BLWin::FirmwareUpdateResult(bool ok) {
         tip(this, QStringLiteral("Firmware update successfully."));
         return;
     }
+    if (!CurrentSerial.isPortOpen()) {
+        // The tool has gone, not the driver failed: the loss closes the dialog and the detection
+        // dialog tells of it, whichever of the two reports comes first.
+        ui->progressBar->setValue(0);
+        return;
+    }
     if (isInformationStep(ThreadUpdate->failedStep())) {
         tip(this, QStringLiteral("Write firmware information failed."));
         return;

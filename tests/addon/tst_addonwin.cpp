@@ -23,11 +23,8 @@ class TestAddonWin : public QObject {
 private slots:
     void cleanup();
     void opensWithTitleStatusAndTab();
-    void texts_data();
     void texts();
-    void spinBoxes_data();
     void spinBoxes();
-    void fonts_data();
     void fonts();
     void fieldsAndEnabledStatesAtOpening();
     void openingSendsNothing();
@@ -62,9 +59,19 @@ void TestAddonWin::opensWithTitleStatusAndTab() {
     QCOMPARE(rig.w<QLabel>("LabelStatus")->frameShape(), QFrame::Box);
 }
 
-void TestAddonWin::texts_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text");
+// Each form check below opens one dialog and goes through its whole table; a failure lists every
+// mismatch.
+
+namespace {
+// Widgets missing from the dialog are mismatches too.
+QWidget* widgetOf(const AddonRig& rig, const QString& name, QStringList& mismatches) {
+    auto* w = rig.win->findChild<QWidget*>(name);
+    if (!w) mismatches << name + QStringLiteral(": no such widget");
+    return w;
+}
+} // namespace
+
+void TestAddonWin::texts() {
     const QList<QPair<QString, QString>> rows{
         {"groupBox_24", "Constant lumen output curve"},
         {"groupBox_25", "Setting"},
@@ -96,72 +103,79 @@ void TestAddonWin::texts_data() {
         {"btnReadSTD", "Read"},
         {"btnWriteSTD", "Write"},
     };
-    for (const auto& r : rows)
-        QTest::newRow(qPrintable(r.first)) << r.first << r.second;
-}
-
-void TestAddonWin::texts() {
-    QFETCH(QString, name);
-    QFETCH(QString, text);
     AddonRig rig;
-    QWidget* w = rig.w<QWidget>(qPrintable(name));
-    const char* property = qobject_cast<QGroupBox*>(w) ? "title" : "text";
-    QCOMPARE(w->property(property).toString(), text);
-}
-
-void TestAddonWin::spinBoxes_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("min");
-    QTest::addColumn<int>("max");
-    QTest::addColumn<int>("value");
-    for (int i = 1; i <= 8; ++i) {
-        QTest::addRow("spinBoxCLOHour%d", i)
-            << QStringLiteral("spinBoxCLOHour%1").arg(i) << 0 << 255 << (i - 1) * 10;
-        QTest::addRow("spinBoxCLOPercent%d", i)
-            << QStringLiteral("spinBoxCLOPercent%1").arg(i) << 50 << 100 << 45 + 5 * i;
+    QStringList mismatches;
+    for (const auto& [name, text] : rows) {
+        QWidget* w = widgetOf(rig, name, mismatches);
+        if (!w) continue;
+        const char* property = qobject_cast<QGroupBox*>(w) ? "title" : "text";
+        const QString got = w->property(property).toString();
+        if (got != text) mismatches << QStringLiteral("%1 shows \"%2\", not \"%3\"").arg(name, got, text);
     }
-    for (int i = 1; i <= 5; ++i) {
-        QTest::addRow("spinBoxSTDPercent%d", i)
-            << QStringLiteral("spinBoxSTDPercent%1").arg(i) << 0 << 100 << 10 * i;
-        QTest::addRow("spinBoxSTDFadeTime%d", i)
-            << QStringLiteral("spinBoxSTDFadeTime%1").arg(i) << 0 << 10 << 1;
-    }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
 
 void TestAddonWin::spinBoxes() {
-    QFETCH(QString, name);
-    QFETCH(int, min);
-    QFETCH(int, max);
-    QFETCH(int, value);
+    struct Box {
+        QString name;
+        int min, max, value;
+    };
+    QVector<Box> boxes;
+    for (int i = 1; i <= 8; ++i) {
+        boxes.append({QStringLiteral("spinBoxCLOHour%1").arg(i), 0, 255, (i - 1) * 10});
+        boxes.append({QStringLiteral("spinBoxCLOPercent%1").arg(i), 50, 100, 45 + 5 * i});
+    }
+    for (int i = 1; i <= 5; ++i) {
+        boxes.append({QStringLiteral("spinBoxSTDPercent%1").arg(i), 0, 100, 10 * i});
+        boxes.append({QStringLiteral("spinBoxSTDFadeTime%1").arg(i), 0, 10, 1});
+    }
     AddonRig rig;
-    auto* box = rig.w<QSpinBox>(qPrintable(name));
-    QCOMPARE(box->minimum(), min);
-    QCOMPARE(box->maximum(), max);
-    QCOMPARE(box->value(), value);
-}
-
-void TestAddonWin::fonts_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("pointSize");
-    QTest::addColumn<bool>("bold");
-    for (const char* n : {"tabWidget", "groupBox_24", "groupBox_29", "spinBoxCLOHour2", "spinBoxSTDFadeTime5",
-                          "timeEditSTDTime3", "lineEditCLOCurrentTimes1", "lineEditSTDMidnightShift"})
-        QTest::newRow(n) << QString::fromLatin1(n) << 12 << true;
-    for (const char* n :
-         {"label_151", "label_69", "label_157", "btnReadCLO", "btnCLOEnable", "btnWriteSTD", "ComBoxSTDMode"})
-        QTest::newRow(n) << QString::fromLatin1(n) << 12 << false;
-    QTest::newRow("LabelStatus") << QStringLiteral("LabelStatus") << 10 << false;
+    QStringList mismatches;
+    for (const Box& b : boxes) {
+        auto* box = qobject_cast<QSpinBox*>(widgetOf(rig, b.name, mismatches));
+        if (!box) continue;
+        if (box->minimum() != b.min || box->maximum() != b.max || box->value() != b.value)
+            mismatches << QStringLiteral("%1 is %2..%3 at %4, not %5..%6 at %7")
+                              .arg(b.name)
+                              .arg(box->minimum())
+                              .arg(box->maximum())
+                              .arg(box->value())
+                              .arg(b.min)
+                              .arg(b.max)
+                              .arg(b.value);
+    }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
 
 void TestAddonWin::fonts() {
-    QFETCH(QString, name);
-    QFETCH(int, pointSize);
-    QFETCH(bool, bold);
+    struct Font {
+        const char* name;
+        int pointSize;
+        bool bold;
+    };
+    QVector<Font> fonts;
+    for (const char* n : {"tabWidget", "groupBox_24", "groupBox_29", "spinBoxCLOHour2", "spinBoxSTDFadeTime5",
+                          "timeEditSTDTime3", "lineEditCLOCurrentTimes1", "lineEditSTDMidnightShift"})
+        fonts.append({n, 12, true});
+    for (const char* n :
+         {"label_151", "label_69", "label_157", "btnReadCLO", "btnCLOEnable", "btnWriteSTD", "ComBoxSTDMode"})
+        fonts.append({n, 12, false});
+    fonts.append({"LabelStatus", 10, false});
     AddonRig rig;
-    const QFont f = rig.w<QWidget>(qPrintable(name))->font();
-    QCOMPARE(f.family(), QStringLiteral("Arial"));
-    QCOMPARE(f.pointSize(), pointSize);
-    QCOMPARE(f.bold(), bold);
+    QStringList mismatches;
+    for (const Font& want : fonts) {
+        QWidget* w = widgetOf(rig, QString::fromLatin1(want.name), mismatches);
+        if (!w) continue;
+        const QFont f = w->font();
+        if (f.family() != QLatin1String("Arial") || f.pointSize() != want.pointSize || f.bold() != want.bold)
+            mismatches << QStringLiteral("%1 is %2 %3%4, not Arial %5%6")
+                              .arg(QLatin1String(want.name), f.family())
+                              .arg(f.pointSize())
+                              .arg(f.bold() ? " bold" : "")
+                              .arg(want.pointSize)
+                              .arg(want.bold ? " bold" : "");
+    }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
 
 void TestAddonWin::fieldsAndEnabledStatesAtOpening() {

@@ -16,7 +16,7 @@ private slots:
 
     void formFacts_data();
     void formFacts();
-    void widgetSettings_data();
+    void widgetSettings_data() { models(); }
     void widgetSettings();
     void toolBarCarriesSaveAndLoad_data() { models(); }
     void toolBarCarriesSaveAndLoad();
@@ -75,19 +75,21 @@ void TestDriverWindow::formFacts() {
     QVERIFY(rig.button("btnConnectState")->text().isEmpty());
 }
 
+namespace {
 // Object name, property, value, and which models have it.
-void TestDriverWindow::widgetSettings_data() {
-    QTest::addColumn<SimModel>("model");
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<QVariant>("value");
-    struct Row {
-        const char* object;
-        const char* property;
-        QVariant value;
-        bool tx3, tx2, tx1;
-    };
-    const Row rows[] = {
+struct Setting {
+    const char* object;
+    const char* property;
+    QVariant value;
+    bool tx3, tx2, tx1;
+
+    bool in(SimModel model) const {
+        return model == SimModel::TX3 ? tx3 : model == SimModel::TX2 ? tx2 : tx1;
+    }
+};
+
+const QVector<Setting>& settings() {
+    static const QVector<Setting> rows = {
         {"btnDimming", "text", QStringLiteral("Dimming"), true, true, true},
         {"btnAddonFunctions", "text", QStringLiteral("Add-on functions"), true, true, true},
         {"btnConfig", "text", QStringLiteral("Firmware update"), true, true, true},
@@ -133,27 +135,33 @@ void TestDriverWindow::widgetSettings_data() {
         {"label_31", "text", QStringLiteral("Trigger point"), true, true, true},
         {"label_34", "text", QStringLiteral("NTC type"), true, true, true},
     };
-    for (const Row& r : rows) {
-        const QString name = QStringLiteral("%1.%2 ").arg(r.object, r.property);
-        if (r.tx3)
-            QTest::newRow(qPrintable(name + "TX3")) << SimModel::TX3 << r.object << r.property << r.value;
-        if (r.tx2)
-            QTest::newRow(qPrintable(name + "TX2")) << SimModel::TX2 << r.object << r.property << r.value;
-        if (r.tx1)
-            QTest::newRow(qPrintable(name + "TX1")) << SimModel::TX1 << r.object << r.property << r.value;
-    }
+    return rows;
 }
+} // namespace
 
+// One window per model, every setting of its form checked; the failure lists each mismatch.
 void TestDriverWindow::widgetSettings() {
     QFETCH(SimModel, model);
-    QFETCH(QString, object);
-    QFETCH(QString, property);
-    QFETCH(QVariant, value);
     Rig rig(model);
     rig.open(true, 0);
-    QVariant got = rig.find<QObject>(object)->property(qPrintable(property));
-    if (property == QLatin1String("orientation")) got = got.toInt();
-    QCOMPARE(got, value);
+    QStringList mismatches;
+    int checked = 0;
+    for (const Setting& r : settings()) {
+        if (!r.in(model)) continue;
+        ++checked;
+        const QObject* object = rig.window()->findChild<QObject*>(r.object);
+        if (!object) {
+            mismatches << QStringLiteral("%1: no such widget").arg(r.object);
+            continue;
+        }
+        QVariant got = object->property(r.property);
+        if (qstrcmp(r.property, "orientation") == 0) got = got.toInt();
+        if (got != r.value)
+            mismatches << QStringLiteral("%1.%2 is %3, not %4")
+                              .arg(r.object, r.property, got.toString(), r.value.toString());
+    }
+    QVERIFY(checked > 0);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
 
 void TestDriverWindow::toolBarCarriesSaveAndLoad() {

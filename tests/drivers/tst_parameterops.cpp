@@ -1,6 +1,7 @@
 // The model windows' parameter operations: frames on the wire per model and channel, what a
-// read shows, failures, broadcast mode, button feedback, the current clamp, short answers and
-// overlapping operations.
+// read shows, failures, broadcast mode, button feedback, the current clamp and overlapping
+// operations. Reads meeting each fault of the tool (short answers among them) are in the fault
+// matrix, tst_windowreadfaults.
 
 #include "driverrig.h"
 #include "timing.h"
@@ -31,10 +32,10 @@ private slots:
     void buttonsWhileInFlight();
     void currentClamp_data();
     void currentClamp();
+    void extremeCurrentShownThenClamped_data();
+    void extremeCurrentShownThenClamped();
     void broadcastTexts_data();
     void broadcastTexts();
-    void shortAnswerFailsTheRead_data();
-    void shortAnswerFailsTheRead();
     void overlappingOperationsEachFinish_data();
     void overlappingOperationsEachFinish();
     void waitCounts_data();
@@ -348,23 +349,35 @@ void TestParameterOps::failuresShowTheirText_data() {
 }
 
 // A driver that refuses both attempts: the failure text, the widgets as they were, the button back.
+// The refused answers still carry the driver's values, each different from what the form shows,
+// so a window that took a value from a refused answer shows it in one of the widgets.
 void TestParameterOps::failuresShowTheirText() {
     QFETCH(SimModel, model);
     QFETCH(QString, button);
     QFETCH(QString, text);
     QFETCH(QString, status);
     Rig rig(model);
-    rig.tool.setParam(ParamDmxAddress, 0, 0, 77);
+    for (int channel = 0; channel <= 3; ++channel) {
+        rig.tool.setParam(ParamDmxAddress, channel, 0, 77);
+        rig.tool.setParam(ParamPowerOnLevel, channel, 0, 9);
+        rig.tool.setParam(ParamOutputCurrent, channel, 0, 900);
+        rig.tool.setParam(ParamAddressMode, channel, 0, 1);
+    }
     rig.open(true, 0);
+    QStringList form{"spinBoxAddress=1", "spinDefaultlevel=255", "lineEditCurrent=2000"};
+    if (model != SimModel::TX1) form << "cbPersonality=Single address";
     rig.tool.injectFault(SimFault::WrongFirstByte);
     rig.click(button);
     QTRY_COMPARE(rig.status(), status);
     QCOMPARE(rig.tool.hostFrames().size(), 2); // the frame and its one retry
     QVERIFY(rig.button(button)->isEnabled());
     QCOMPARE(rig.button(button)->text(), text);
-    QCOMPARE(rig.find<QSpinBox>("spinBoxAddress")->value(), 1);
-    QCOMPARE(rig.find<QLineEdit>("lineEditCurrent")->text(), QStringLiteral("2000"));
-    QCOMPARE(rig.find<QSpinBox>("spinDefaultlevel")->value(), 255);
+    QStringList shown;
+    for (const QString& entry : form) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        shown << name + QLatin1Char('=') + rig.shown(name);
+    }
+    QCOMPARE(shown, form);
 }
 
 void TestParameterOps::buttonsWhileInFlight_data() {
@@ -374,24 +387,31 @@ void TestParameterOps::buttonsWhileInFlight_data() {
     QTest::addColumn<QString>("busyText"); // the starter's text while in flight
     QTest::addColumn<bool>("partnerHeld"); // the other button of the group is disabled too
     QTest::addColumn<QString>("startText");
+    QTest::addColumn<QString>("failText");
     QTest::newRow("TX3 address write") << SimModel::TX3 << "btnWriteRDMAddr"
                                        << "btnReadRDMAddr"
-                                       << "Writing" << false << "Writing RDM address...";
+                                       << "Writing" << false << "Writing RDM address..."
+                                       << "Write failed";
     QTest::newRow("TX3 current read") << SimModel::TX3 << "btnCurrentPrgrammingRead"
                                       << "btnCurrentPrgramming"
-                                      << "Reading" << false << "Reading current programming...";
+                                      << "Reading" << false << "Reading current programming..."
+                                      << "Read failed";
     QTest::newRow("TX2 address mode write") << SimModel::TX2 << "btnWritePersonality"
                                             << "btnReadPersonality"
-                                            << "Writing" << false << "Write operating mode ...";
+                                            << "Writing" << false << "Write operating mode ..."
+                                            << "Write failed";
     QTest::newRow("TX2 level read") << SimModel::TX2 << "btnReadRDMFeature"
                                     << "btnWriteRDMFeature"
-                                    << "Reading" << false << "Reading default level...";
+                                    << "Reading" << false << "Reading default level..."
+                                    << "Read failed";
     QTest::newRow("TX1 level write") << SimModel::TX1 << "btnWriteRDMFeature"
                                      << "btnReadRDMFeature"
-                                     << "Write" << true << "Write DMX512 default level.";
+                                     << "Write" << true << "Write DMX512 default level."
+                                     << "Write DMX512 default level failed.";
     QTest::newRow("TX1 current read") << SimModel::TX1 << "btnCurrentPrgrammingRead"
                                       << "btnCurrentPrgramming"
-                                      << "Read" << true << "Read programmed current.";
+                                      << "Read" << true << "Read programmed current."
+                                      << "Read programmed current failed.";
 }
 
 // While the link waits and retries, the operation's buttons stay held and the status keeps the
@@ -403,6 +423,7 @@ void TestParameterOps::buttonsWhileInFlight() {
     QFETCH(QString, busyText);
     QFETCH(bool, partnerHeld);
     QFETCH(QString, startText);
+    QFETCH(QString, failText);
     Rig rig(model);
     rig.open(true, 0);
     const QString idleText = rig.button(starter)->text();
@@ -422,7 +443,7 @@ void TestParameterOps::buttonsWhileInFlight() {
     QCOMPARE(states.at(2).at(0).toInt(), int(OPStateFailed));
     QCOMPARE(rig.button(starter)->text(), idleText);
     QVERIFY(rig.button(partner)->isEnabled());
-    QVERIFY(rig.status() != startText);
+    QCOMPARE(rig.status(), failText);
 }
 
 void TestParameterOps::currentClamp_data() {
@@ -464,51 +485,154 @@ void TestParameterOps::currentClamp() {
     QCOMPARE(rig.tool.param(ParamOutputCurrent, 0), quint32(sent));
 }
 
+void TestParameterOps::extremeCurrentShownThenClamped_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<int>("reported"); // what the driver answers, in mA
+    QTest::addColumn<QString>("readStatus");
+    QTest::addColumn<QString>("clamped"); // the field once Write is pressed
+    QTest::addColumn<QByteArray>("frame");
+    const QByteArray low = bytes({250, 8, 21, 41, 0, 2, 188, 254}),
+                     high = bytes({250, 8, 21, 41, 0, 7, 208, 23});
+    for (SimModel m : {SimModel::TX3, SimModel::TX2, SimModel::TX1}) {
+        const QString ok = m == SimModel::TX1 ? "Read programmed current successfully." : "Read successfully";
+        QTest::addRow("%s 0 mA", modelName(m)) << m << 0 << ok << "700" << low;
+        QTest::addRow("%s 65535 mA", modelName(m)) << m << 65535 << ok << "2000" << high;
+    }
+}
+
+// A driver reporting a current outside 700 to 2000 mA: the field shows what it said, and the
+// next Write sends the clamped value and shows it.
+void TestParameterOps::extremeCurrentShownThenClamped() {
+    QFETCH(SimModel, model);
+    QFETCH(int, reported);
+    QFETCH(QString, readStatus);
+    QFETCH(QString, clamped);
+    QFETCH(QByteArray, frame);
+    Rig rig(model);
+    rig.tool.setParam(ParamOutputCurrent, 0, 0, quint32(reported));
+    rig.open(true, 0);
+    rig.click("btnCurrentPrgrammingRead");
+    QTRY_COMPARE(rig.status(), readStatus);
+    QCOMPARE(rig.shown("lineEditCurrent"), QString::number(reported));
+    rig.click("btnCurrentPrgramming");
+    QCOMPARE(rig.shown("lineEditCurrent"), clamped);
+    QTRY_VERIFY(rig.button("btnCurrentPrgramming")->isEnabled());
+    QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>({bytes({250, 7, 21, 41, 16, 0, 79}), frame}));
+    QCOMPARE(rig.tool.param(ParamOutputCurrent, 0), quint32(clamped.toInt()));
+}
+
 void TestParameterOps::broadcastTexts_data() {
     QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QStringList>("setup");
     QTest::addColumn<QString>("write");
     QTest::addColumn<QString>("read");
     QTest::addColumn<bool>("answered");
+    QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QString>("text");
     struct Row {
         SimModel model;
+        QStringList setup;
         const char* write;
         const char* read;
-        const char* text;
+        QByteArray frame;
+        QString text;
     };
+    const SimModel tx3 = SimModel::TX3, tx2 = SimModel::TX2, tx1 = SimModel::TX1;
+    const QString mode = "Write address mode in broadcast way.",
+                  level = "Write default level in broadcast way.",
+                  address = "Write DMX512 address in broadcast way.",
+                  current = "Current program in broadcast way.";
     const Row rows[] = {
-        {SimModel::TX3, "btnWritePersonality", "btnReadPersonality", "Write address mode in broadcast way."},
-        {SimModel::TX3, "btnWriteRDMFeature", "btnReadRDMFeature", "Write default level in broadcast way."},
-        {SimModel::TX3, "btnWriteRDMAddr", "btnReadRDMAddr", "Write DMX512 address in broadcast way."},
-        {SimModel::TX3, "btnCurrentPrgramming", "btnCurrentPrgrammingRead",
-         "Current program in broadcast way."},
-        {SimModel::TX2, "btnWritePersonality", "btnReadPersonality", "Write address mode in broadcast way."},
-        {SimModel::TX2, "btnWriteRDMAddr", "btnReadRDMAddr", "Write DMX512 address in broadcast way."},
-        {SimModel::TX2, "btnCurrentPrgramming", "btnCurrentPrgrammingRead",
-         "Current program in broadcast way."},
-        {SimModel::TX1, "btnWriteRDMFeature", "btnReadRDMFeature", "Write default level in broadcast way."},
-        {SimModel::TX1, "btnWriteRDMAddr", "btnReadRDMAddr", "Write DMX512 address in broadcast way."},
-        {SimModel::TX1, "btnCurrentPrgramming", "btnCurrentPrgrammingRead",
-         "Current program in broadcast way."},
+        {tx3,
+         {Multiple},
+         "btnWritePersonality",
+         "btnReadPersonality",
+         bytes({250, 7, 21, 0, 0, 1, 23}),
+         mode},
+        {tx3,
+         {"spinDefaultlevel=128"},
+         "btnWriteRDMFeature",
+         "btnReadRDMFeature",
+         bytes({250, 7, 21, 16, 0, 128, 166}),
+         level},
+        {tx3,
+         {Multiple, "cbPersonalityChannel=2", "spinDefaultlevel=128"},
+         "btnWriteRDMFeature",
+         "btnReadRDMFeature",
+         bytes({250, 7, 21, 16, 2, 128, 168}),
+         level},
+        {tx3,
+         {"spinBoxAddress=300"},
+         "btnWriteRDMAddr",
+         "btnReadRDMAddr",
+         bytes({250, 8, 21, 1, 0, 1, 44, 69}),
+         address},
+        {tx3,
+         {"cbChannel=3", "lineEditCurrent=1500"},
+         "btnCurrentPrgramming",
+         "btnCurrentPrgrammingRead",
+         bytes({250, 8, 21, 41, 2, 5, 220, 35}),
+         current},
+        {tx2,
+         {Multiple},
+         "btnWritePersonality",
+         "btnReadPersonality",
+         bytes({250, 7, 21, 0, 0, 1, 23}),
+         mode},
+        {tx2,
+         {Multiple, "cbDeviceAddr=1", "spinBoxAddress=300"},
+         "btnWriteRDMAddr",
+         "btnReadRDMAddr",
+         bytes({250, 8, 21, 1, 2, 1, 44, 71}),
+         address},
+        {tx2,
+         {"cbChannel=2", "lineEditCurrent=1500"},
+         "btnCurrentPrgramming",
+         "btnCurrentPrgrammingRead",
+         bytes({250, 8, 21, 41, 2, 5, 220, 35}),
+         current},
+        {tx1,
+         {"spinDefaultlevel=128"},
+         "btnWriteRDMFeature",
+         "btnReadRDMFeature",
+         bytes({250, 7, 21, 16, 0, 128, 166}),
+         level},
+        {tx1,
+         {"spinBoxAddress=300"},
+         "btnWriteRDMAddr",
+         "btnReadRDMAddr",
+         bytes({250, 8, 21, 1, 0, 1, 44, 69}),
+         address},
+        {tx1,
+         {"lineEditCurrent=650"},
+         "btnCurrentPrgramming",
+         "btnCurrentPrgrammingRead",
+         bytes({250, 8, 21, 41, 0, 2, 188, 254}),
+         current},
     };
     for (const Row& r : rows)
         for (bool answered : {true, false})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3")
-                                         .arg(modelName(r.model), r.write, answered ? "answered" : "failed")))
-                << r.model << QString(r.write) << QString(r.read) << answered << QString(r.text);
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3 (%4)")
+                                         .arg(modelName(r.model), r.write, answered ? "answered" : "failed",
+                                              r.setup.join(QLatin1String(", ")))))
+                << r.model << r.setup << QString(r.write) << QString(r.read) << answered << r.frame << r.text;
 }
 
-// In broadcast mode a write reports its broadcast text on state 3 and on state 4 alike; the
-// write can be repeated and the read stays off.
+// In broadcast mode a write sends the frame of the form's values, reports its broadcast text on
+// state 3 and on state 4 alike; the write can be repeated and the read stays off.
 void TestParameterOps::broadcastTexts() {
     QFETCH(SimModel, model);
+    QFETCH(QStringList, setup);
     QFETCH(QString, write);
     QFETCH(QString, read);
     QFETCH(bool, answered);
+    QFETCH(QByteArray, frame);
     QFETCH(QString, text);
     Rig rig(model);
     rig.open(false, 2);
+    rig.set(setup);
     if (!answered) rig.tool.injectFault(SimFault::Silent);
+    QList<QByteArray> sent;
     for (int round = 1; round <= 2; ++round) {
         rig.click(write);
         QVERIFY(!rig.button(write)->isEnabled());
@@ -516,57 +640,11 @@ void TestParameterOps::broadcastTexts() {
         QTRY_VERIFY(rig.button(write)->isEnabled());
         QCOMPARE(rig.button(write)->text(), QStringLiteral("Write"));
         QVERIFY(!rig.button(read)->isEnabled());
-        QCOMPARE(rig.tool.hostFrames().size(), answered ? round : 2 * round);
+        sent << frame;
+        if (!answered) sent << frame; // and its retry
+        QCOMPARE(rig.tool.hostFrames(), sent);
         rig.find<QLabel>("labelMsgStatus")->clear();
     }
-}
-
-void TestParameterOps::shortAnswerFailsTheRead_data() {
-    QTest::addColumn<SimModel>("model");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("widget");
-    QTest::addColumn<QString>("status");
-    QTest::newRow("TX3 address") << SimModel::TX3 << "btnReadRDMAddr"
-                                 << "spinBoxAddress"
-                                 << "Read failed";
-    QTest::newRow("TX3 level") << SimModel::TX3 << "btnReadRDMFeature"
-                               << "spinDefaultlevel"
-                               << "Read failed";
-    QTest::newRow("TX3 current") << SimModel::TX3 << "btnCurrentPrgrammingRead"
-                                 << "lineEditCurrent"
-                                 << "Read failed";
-    QTest::newRow("TX2 address mode") << SimModel::TX2 << "btnReadPersonality"
-                                      << "cbPersonality"
-                                      << "Read failed";
-    QTest::newRow("TX1 address") << SimModel::TX1 << "btnReadRDMAddr"
-                                 << "spinBoxAddress"
-                                 << "Read DMX512 address failed.";
-    QTest::newRow("TX1 current") << SimModel::TX1 << "btnCurrentPrgrammingRead"
-                                 << "lineEditCurrent"
-                                 << "Read programmed current failed.";
-}
-
-// An answer of the lone byte 1 is a good acknowledgement without a value: the read fails and
-// shows nothing made up.
-void TestParameterOps::shortAnswerFailsTheRead() {
-    QFETCH(SimModel, model);
-    QFETCH(QString, button);
-    QFETCH(QString, widget);
-    QFETCH(QString, status);
-    Rig rig(model);
-    rig.tool.setParam(ParamDmxAddress, 0, 0, 300);
-    rig.tool.setParam(ParamPowerOnLevel, 0, 0, 9);
-    rig.tool.setParam(ParamOutputCurrent, 0, 0, 900);
-    rig.tool.setParam(ParamAddressMode, 0, 0, 1);
-    rig.open(true, 0);
-    const QString before = rig.shown(widget);
-    rig.tool.injectFault(SimFault::Short, 1);
-    rig.click(button);
-    QTRY_COMPARE(rig.status(), status);
-    QCOMPARE(rig.shown(widget), before);
-    QVERIFY(rig.button(button)->isEnabled());
-    QCOMPARE(rig.button(button)->text(), QStringLiteral("Read"));
-    QCOMPARE(rig.tool.hostFrames().size(), 1);
 }
 
 void TestParameterOps::overlappingOperationsEachFinish_data() {
@@ -574,18 +652,25 @@ void TestParameterOps::overlappingOperationsEachFinish_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QStringList>("buttons"); // all enabled at the end
+    QTest::addColumn<QString>("secondOutcome");
+    QTest::addColumn<QString>("firstOutcome");
     QTest::newRow("TX3 address write, then read")
         << SimModel::TX3 << "btnWriteRDMAddr"
-        << "btnReadRDMAddr" << QStringList{"btnWriteRDMAddr", "btnReadRDMAddr"};
+        << "btnReadRDMAddr" << QStringList{"btnWriteRDMAddr", "btnReadRDMAddr"} << "Read successfully"
+        << "Write successfully";
     QTest::newRow("TX2 current write, then level read")
         << SimModel::TX2 << "btnCurrentPrgramming"
         << "btnReadRDMFeature"
         << QStringList{"btnCurrentPrgramming", "btnCurrentPrgrammingRead", "btnWriteRDMFeature",
-                       "btnReadRDMFeature"};
+                       "btnReadRDMFeature"}
+        << "Read successfully"
+        << "Current program successfully";
     QTest::newRow("TX1 level write, then address read")
         << SimModel::TX1 << "btnWriteRDMFeature"
         << "btnReadRDMAddr"
-        << QStringList{"btnWriteRDMFeature", "btnReadRDMFeature", "btnWriteRDMAddr", "btnReadRDMAddr"};
+        << QStringList{"btnWriteRDMFeature", "btnReadRDMFeature", "btnWriteRDMAddr", "btnReadRDMAddr"}
+        << "Read DMX512 address successfully."
+        << "Write DMX512 default level successfully.";
 }
 
 // A second operation started while the first waits for its retry: each gets its own outcome,
@@ -595,8 +680,13 @@ void TestParameterOps::overlappingOperationsEachFinish() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QStringList, buttons);
+    QFETCH(QString, secondOutcome);
+    QFETCH(QString, firstOutcome);
     Rig rig(model);
     rig.open(true, 0);
+    QStringList idleTexts;
+    for (const QString& b : buttons)
+        idleTexts << rig.button(b)->text();
     rig.tool.injectFault(SimFault::WrongFirstByte, 1);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
     rig.click(first);
@@ -604,16 +694,17 @@ void TestParameterOps::overlappingOperationsEachFinish() {
     const QString firstStart = rig.status();
     rig.click(second);
     QTRY_VERIFY(rig.button(second)->isEnabled()); // the second is over
-    const QString secondOutcome = rig.status();
+    QCOMPARE(rig.status(), secondOutcome);
     QVERIFY(secondOutcome != firstStart);
     QVERIFY(!rig.button(first)->isEnabled()); // the first still waits
     QTRY_VERIFY(rig.button(first)->isEnabled());
-    QVERIFY(rig.status() != secondOutcome);
+    QCOMPARE(rig.status(), firstOutcome);
+    QStringList texts;
     for (const QString& b : buttons) {
         QVERIFY2(rig.button(b)->isEnabled(), qPrintable(b));
-        QVERIFY(rig.button(b)->text() == QLatin1String("Write") ||
-                rig.button(b)->text() == QLatin1String("Read"));
+        texts << rig.button(b)->text();
     }
+    QCOMPARE(texts, idleTexts);
     QCOMPARE(rig.tool.hostFrames().size(), 3);
 }
 

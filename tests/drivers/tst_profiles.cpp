@@ -4,6 +4,7 @@
 // tst_profilefile.
 
 #include "driverrig.h"
+#include "operation.h"
 #include "profile.h"
 #include "timing.h"
 
@@ -65,6 +66,15 @@ QString shown(const Rig& rig, const QString& name) {
     for (const QString& e : entries)                                                                         \
         QCOMPARE(e.section('=', 0, 0) + '=' + shown(rig, e.section('=', 0, 0)), e);
 
+// The operations of the window still under way. Every frame a window sends goes out through one
+// of them, so none under way means nothing more will be sent, however long one waits.
+int operationsUnderWay(const Rig& rig) {
+    int running = 0;
+    for (const Operation* op : rig.window()->findChildren<Operation*>())
+        if (op->isRunning()) ++running;
+    return running;
+}
+
 void trigger(Rig& rig, const QString& action) {
     QAction* a = rig.window()->findChild<QAction*>(action);
     if (!a) qFatal("no action %s", qPrintable(action));
@@ -106,6 +116,8 @@ private slots:
     void saveWritesTheModelsKeys();
     void roundTrip_data();
     void roundTrip();
+    void loadInBroadcastMode_data();
+    void loadInBroadcastMode();
     void saveReplacesWhatTheFileHeld();
     void replacingAsksFirst_data();
     void replacingAsksFirst();
@@ -246,6 +258,66 @@ void TestProfiles::roundTrip() {
     QVERIFY(rig.tool.hostFrames().isEmpty());
 }
 
+void TestProfiles::loadInBroadcastMode_data() {
+    QTest::addColumn<SimModel>("model");
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QList<QByteArray>>("frames"); // the level, address and current writes after it
+    QTest::newRow("TX3") << SimModel::TX3
+                         << QByteArray(
+                                "[ChannelState]\nCH02=2\nCH03=2\n[OPMode]\nAddressMode=1\n"
+                                "[DefaultLevel]\nChannel=2\nValue=77\n[DMXAddr]\nChannel=1\nValue=300\n"
+                                "[CurrentProgram]\nChannel=3\nCurrent=1500\n")
+                         << QList<QByteArray>{bytes({250, 7, 21, 16, 2, 77, 117}),
+                                              bytes({250, 8, 21, 1, 1, 1, 44, 70}),
+                                              bytes({250, 8, 21, 41, 2, 5, 220, 35})};
+    QTest::newRow("TX2") << SimModel::TX2
+                         << QByteArray(
+                                "[ChannelState]\nCH02=2\n[OPMode]\nAddressMode=1\n"
+                                "[DefaultLevel]\nChannel=1\nValue=77\n[DMXAddr]\nChannel=1\nValue=300\n"
+                                "[CurrentProgram]\nChannel=2\nCurrent=1500\n")
+                         << QList<QByteArray>{bytes({250, 7, 21, 16, 2, 77, 117}),
+                                              bytes({250, 8, 21, 1, 2, 1, 44, 71}),
+                                              bytes({250, 8, 21, 41, 2, 5, 220, 35})};
+    QTest::newRow("TX1") << SimModel::TX1
+                         << QByteArray("[General]\nDMX512DefaultLevel=77\nDMX512Address=300\n"
+                                       "CurrentProgramming=1500\n")
+                         << QList<QByteArray>{bytes({250, 7, 21, 16, 0, 77, 115}),
+                                              bytes({250, 8, 21, 1, 0, 1, 44, 69}),
+                                              bytes({250, 8, 21, 41, 0, 5, 220, 33})};
+}
+
+// In broadcast mode a profile fills the form as in addressed mode and sends nothing; the reads
+// stay off, and the writes then broadcast the loaded values.
+void TestProfiles::loadInBroadcastMode() {
+    QFETCH(SimModel, model);
+    QFETCH(QByteArray, ini);
+    QFETCH(QList<QByteArray>, frames);
+    ScriptedPrompts prompts;
+    Rig rig(model);
+    rig.open(false, 2);
+    QTemporaryDir dir;
+    load(rig, prompts, writeFile(dir, "profile.ini", ini));
+    QCOMPARE(rig.status(), Loaded);
+    QCOMPARE(prompts.asked.size(), 1); // the file chooser; the channel boxes stay checked
+    QCOMPARE(operationsUnderWay(rig), 0);
+    QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>());
+    for (const char* read : {"btnReadRDMFeature", "btnReadRDMAddr", "btnCurrentPrgrammingRead"})
+        QVERIFY2(!rig.button(read)->isEnabled(), read);
+
+    const struct {
+        const char* button;
+        const char* text;
+    } writes[] = {{"btnWriteRDMFeature", "Write default level in broadcast way."},
+                  {"btnWriteRDMAddr", "Write DMX512 address in broadcast way."},
+                  {"btnCurrentPrgramming", "Current program in broadcast way."}};
+    for (const auto& w : writes) {
+        rig.click(w.button);
+        QTRY_COMPARE(rig.status(), QString(w.text));
+        QTRY_VERIFY(rig.button(w.button)->isEnabled());
+    }
+    QCOMPARE(rig.tool.hostFrames(), frames);
+}
+
 // Every key the file held before is gone, also keys of other kinds.
 void TestProfiles::saveReplacesWhatTheFileHeld() {
     ScriptedPrompts prompts;
@@ -365,16 +437,24 @@ void TestProfiles::emptyCurrent() {
     QCOMPARE(rig.shown("lineEditCurrent"), loaded);
 }
 
+// A cancelled folder choice writes nothing anywhere: run from an empty working folder (where a
+// save without a folder would land), the folder stays empty.
 void TestProfiles::saveCancelled() {
     ScriptedPrompts prompts; // no answer: the chooser is cancelled
     Rig rig(SimModel::TX3);
     rig.open(true, 0);
-    const QString inWorkingDir = QDir::current().filePath("configDRELVO_TX3.ini");
-    const bool existed = QFile::exists(inWorkingDir);
+    QTemporaryDir workingDir;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingDir.path()));
+    rig.set(Tx3Values);
     trigger(rig, "actionSaveprofile");
+    QVERIFY(QDir::setCurrent(before));
     QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked[0].kind, QStringLiteral("directory"));
     QCOMPARE(rig.status(), QStringLiteral("Save config file"));
-    QCOMPARE(QFile::exists(inWorkingDir), existed);
+    QCOMPARE(QDir(workingDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>());
 }
 
 void TestProfiles::unwritableTarget_data() {
@@ -643,6 +723,7 @@ void TestProfiles::channelChangeOnLoad() {
         prompts.answers << answer;
     trigger(rig, "actionLoad");
     Watch watch(rig);
+    QCOMPARE(operationsUnderWay(rig) > 0, !frames.isEmpty());
     QStringList asked = prompts.texts();
     asked.removeFirst(); // the file chooser
     QCOMPARE(asked, questions);
@@ -654,8 +735,9 @@ void TestProfiles::channelChangeOnLoad() {
     if (!frames.isEmpty()) {
         QTRY_VERIFY(rig.status().endsWith(QLatin1String("successfully.")));
     } else {
-        // Nothing goes out however long one waits, and the status line stays as the load left it.
-        QTest::qWait(nothingSentWaitMs());
+        // No operation under way: nothing goes out however long one waits, and the status line
+        // stays as the load left it.
+        QCOMPARE(operationsUnderWay(rig), 0);
         QCOMPARE(watch.statuses(), QStringList{QStringLiteral("Load saved config data.")});
     }
     QTRY_COMPARE(rig.tool.hostFrames().size(), frames.size());
@@ -693,7 +775,7 @@ void TestProfiles::noChannelQuestionOnceTheToolIsLost() {
     QCOMPARE(prompts.texts(),
              QStringList({"Setting files(*.ini)", "CH02 will be disabled. Please confirm."}));
     QVERIFY(!w->isVisible());
-    QTest::qWait(nothingSentWaitMs());
+    QCOMPARE(operationsUnderWay(rig), 0);
     QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>());
     COMPARE_SHOWN(rig, QStringList({"checkBoxChannelMask2=checked", "checkBoxChannelMask3=checked"}));
 }

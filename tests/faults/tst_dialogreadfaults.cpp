@@ -313,8 +313,11 @@ void TestDialogReadFaults::modeCheck() {
         QCOMPARE(s.prompts.texts(),
                  (QStringList{"Is driver in app mode?",
                               failed ? "Enter bootloader from app failed." : "MCU is in updating mode."}));
-        QCOMPARE(s.prompts.asked.last().title, QStringLiteral("Tip"));
+        QCOMPARE(s.prompts.asked.first().kind, QStringLiteral("question"));
+        for (const ScriptedPrompts::Asked& a : s.prompts.asked)
+            QCOMPARE(a.title, QStringLiteral("Tip"));
         QCOMPARE(s.p.tool.hostFrames(), frames);
+        QVERIFY(s.p.tool.driver(0).bootloader); // the enter command got through
         QCOMPARE(disabledButtons(dialog), QStringList());
         QVERIFY(dialog->isVisible());
     });

@@ -187,12 +187,9 @@ const QVector<UnplugCase>& cases() {
                  s.prompts.asked.clear();
                  press(dialog, "btnFirmwareUpdate");
              });
-             // The dialog may have learnt of the failed block before it closed; never of success.
-             const QStringList failure{"Firmware update failed at block 2 of 3: the driver did not "
-                                       "acknowledge the block information. "
-                                       "Please check that the driver is in update mode and try again."};
-             QVERIFY2(s.prompts.texts().isEmpty() || s.prompts.texts() == failure,
-                      qPrintable(s.prompts.texts().join(" | ")));
+             // The tool went, not the driver: whether the failed block or the loss reaches the
+             // dialog first, it closes without blaming the driver and never reports success.
+             QCOMPARE(s.prompts.texts(), QStringList());
              QVERIFY(s.p.tool.driver(0).blocks.size() < 3);
          },
          true,

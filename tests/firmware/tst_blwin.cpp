@@ -113,7 +113,6 @@ private slots:
     void cancelledChoiceKeepsImages();
     void filesAsUsersHaveThem_data();
     void filesAsUsersHaveThem();
-    void fonts_data();
     void fonts();
     void imagePanel_data();
     void imagePanel();
@@ -139,6 +138,8 @@ private slots:
     void updateRefusals();
     void transferFailure_data();
     void transferFailure();
+    void blockAcknowledgementLateOrSplit_data();
+    void blockAcknowledgementLateOrSplit();
     void informationFailure_data();
     void informationFailure();
     void unplugMidDownload();
@@ -158,6 +159,8 @@ private:
     bool settle();
     bool enterFromApp();
     bool updateEnded();
+    bool downloadStruck(const QByteArray& image, const QByteArray& struck, SimFault fault, int delayMs = 150);
+    int operationsUnderWay() const;
     QList<QByteArray> framesFrom(int first) const { return tool->hostFrames().mid(first); }
 
     std::unique_ptr<SimTool> tool;
@@ -260,8 +263,33 @@ bool TestBLWin::enterFromApp() {
     return settle() && prompts->texts().last() == InUpdateMode && tool->driver(0).bootloader;
 }
 
+// The dialog's operations still under way, once the calls queued by those that ended have run.
+// Every frame of the entry sequences goes out through one of them (the download through its
+// worker thread), so none under way means nothing more will be sent, however long one waits.
+int TestBLWin::operationsUnderWay() const {
+    QCoreApplication::sendPostedEvents();
+    int running = 0;
+    for (const Operation* op : dlg->findChildren<Operation*>())
+        if (op->isRunning()) ++running;
+    return running;
+}
+
 bool TestBLWin::updateEnded() {
     return QTest::qWaitFor([this] { return button("btnFirmwareUpdate")->isEnabled(); }, 30000);
+}
+
+// Downloads `image` to a driver in update mode, the first frame equal to `struck` meeting `fault`;
+// true once the download has ended.
+bool TestBLWin::downloadStruck(const QByteArray& image, const QByteArray& struck, SimFault fault,
+                               int delayMs) {
+    tool->setDrivers(SimModel::TX1, 1, true);
+    tool->injectFault(
+        fault, 1, [struck](const QByteArray& f) { return f == struck; }, delayMs);
+    open(170);
+    if (!load(release(170, image, {}))) return false;
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    return updateEnded();
 }
 
 // --- The form, and loading a file ---
@@ -511,21 +539,16 @@ void TestBLWin::filesAsUsersHaveThem() {
 }
 
 // Every widget of the form is drawn in Arial 12 pt, the progress bar's percentage in bold.
-void TestBLWin::fonts_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("bold");
+// One dialog goes through every widget; a failure lists every mismatch.
+void TestBLWin::fonts() {
+    QList<QPair<QString, bool>> widgets; // name, bold
     for (const char* n :
          {"btnEnterBL", "btnExitBootloader", "lineEditFileAddr", "btnChooseFile", "label_2",
           "lineEditFileSize", "label", "lineEditCheckSum", "cbBLType", "btnFirmwareUpdate", "groupBoxImage",
           "labelApplication", "labelApplicationFirst", "labelInfoGaps", "labelStoredFields", "labelWarnings"})
-        QTest::newRow(n) << QString::fromLatin1(n) << false;
-    QTest::newRow("progressBar") << QStringLiteral("progressBar") << true;
-    QTest::newRow("labelImageFirst") << QStringLiteral("labelImageFirst") << true;
-}
-
-void TestBLWin::fonts() {
-    QFETCH(QString, name);
-    QFETCH(bool, bold);
+        widgets.append({QString::fromLatin1(n), false});
+    widgets.append({QStringLiteral("progressBar"), true});
+    widgets.append({QStringLiteral("labelImageFirst"), true});
     // Opened as the model windows open it: over a window that has the program's style sheet.
     owner = std::make_unique<QMainWindow>();
     owner->setStyleSheet(commonStyleSheet());
@@ -534,18 +557,30 @@ void TestBLWin::fonts() {
     dlg->show();
     // A file with warnings, so that the panel's warning styles are in force.
     QVERIFY(load(releaseFile(170, pattern(1000), {}, {})));
-    auto* w = dlg->findChild<QWidget*>(name);
-    QVERIFY(w);
-    const QFontInfo drawn(w->font());
-    QCOMPARE(w->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(w->font().pointSize(), 12);
-    QCOMPARE(drawn.pointSize(), 12);
-    QCOMPARE(w->font().bold(), bold);
-    // The combo box's list opens in the same font.
-    if (auto* box = qobject_cast<QComboBox*>(w)) {
-        QCOMPARE(box->view()->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(box->view()->font().pointSize(), 12);
+    QStringList mismatches;
+    const auto describe = [](const QFont& f) {
+        return QStringLiteral("%1 %2%3").arg(f.family()).arg(f.pointSize()).arg(f.bold() ? " bold" : "");
+    };
+    for (const auto& [name, bold] : widgets) {
+        auto* w = dlg->findChild<QWidget*>(name);
+        if (!w) {
+            mismatches << name + QStringLiteral(": no such widget");
+            continue;
+        }
+        const QFont f = w->font();
+        const QFontInfo drawn(f);
+        if (f.family() != QLatin1String("Arial") || f.pointSize() != 12 || drawn.pointSize() != 12 ||
+            f.bold() != bold)
+            mismatches
+                << QStringLiteral("%1 is %2 (drawn at %3)").arg(name, describe(f)).arg(drawn.pointSize());
+        // The combo box's list opens in the same font.
+        if (auto* box = qobject_cast<QComboBox*>(w)) {
+            const QFont list = box->view()->font();
+            if (list.family() != QLatin1String("Arial") || list.pointSize() != 12)
+                mismatches << QStringLiteral("%1's list is %2").arg(name, describe(list));
+        }
     }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
 
 // What the panel shows for a file: per region its first and last address, size, gaps and
@@ -737,27 +772,22 @@ void TestBLWin::enterUpdateMode_data() {
     QTest::addColumn<bool>("inApp");             // the answer to "Is driver in app mode?"
     QTest::addColumn<bool>("startInBootloader"); // where the driver is at the start
     QTest::addColumn<bool>("switchPower");       // the user switches the power as the boxes say
-    QTest::addColumn<bool>("silentModeCheck");
     QTest::addColumn<QList<QByteArray>>("frames");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<bool>("inBootloader");
 
     const QByteArray enterApp = bytes({250, 7, 10, 0, 1, 0, 12}), check = bytes({250, 4, 1, 255}),
                      enter = bytes({250, 4, 7, 5});
-    QTest::newRow("from the application")
-        << true << false << false << false << QList<QByteArray>{enterApp, check}
-        << QStringList{AskInApp, InUpdateMode} << true;
-    QTest::newRow("from the application, mode check unanswered")
-        << true << false << false << true << QList<QByteArray>{enterApp, check, check}
-        << QStringList{AskInApp, EnterFailed} << true;
+    QTest::newRow("from the application") << true << false << false << QList<QByteArray>{enterApp, check}
+                                          << QStringList{AskInApp, InUpdateMode} << true;
+    // The mode check meeting each fault is in the fault matrix (tst_dialogreadfaults).
     QTest::newRow("enter command fails after its retry")
-        << true << true << false << false << QList<QByteArray>{enterApp, enterApp, check}
+        << true << true << false << QList<QByteArray>{enterApp, enterApp, check}
         << QStringList{AskInApp, SendFailed, CheckDirectly} << true;
-    QTest::newRow("by a power cycle")
-        << false << false << true << false << QList<QByteArray>{enter, enter, check}
-        << QStringList{AskInApp, PowerOff, PowerOn, InUpdateMode} << true;
+    QTest::newRow("by a power cycle") << false << false << true << QList<QByteArray>{enter, enter, check}
+                                      << QStringList{AskInApp, PowerOff, PowerOn, InUpdateMode} << true;
     QTest::newRow("power cycle, power not switched")
-        << false << false << false << false << QList<QByteArray>{enter, enter, check, check}
+        << false << false << false << QList<QByteArray>{enter, enter, check, check}
         << QStringList{AskInApp, PowerOff, PowerOn, EnterFailed} << false;
 }
 
@@ -765,13 +795,10 @@ void TestBLWin::enterUpdateMode() {
     QFETCH(bool, inApp);
     QFETCH(bool, startInBootloader);
     QFETCH(bool, switchPower);
-    QFETCH(bool, silentModeCheck);
     QFETCH(QList<QByteArray>, frames);
     QFETCH(QStringList, texts);
     QFETCH(bool, inBootloader);
     tool->setDrivers(SimModel::TX1, 1, startInBootloader);
-    if (silentModeCheck)
-        tool->injectFault(SimFault::Silent, -1, [](const QByteArray& f) { return f == CMDCheckMCUMode(); });
     if (switchPower)
         prompts->onAsk = [this](const ScriptedPrompts::Asked& a) {
             if (a.text == PowerOff)
@@ -806,10 +833,13 @@ void TestBLWin::closingDuringEntrySendsNothingMore() {
     press("btnEnterBL");
     QTRY_COMPARE(states, QList<int>({1, 2, 4}));
     QVERIFY(!dlg->isVisible());
-    // After the step pause that would have led to the two messages and the mode check.
-    QTest::qWait(3 * timing().stepPauseMs);
-    // The exchange in flight is given up with the dialog: its retry is not written either.
-    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDEnterBLApp()}));
+    // Neither the step that would have led to the two messages and the mode check nor the
+    // mode check itself is under way.
+    QCOMPARE(operationsUnderWay(), 0);
+    // The exchange in flight is given up with the dialog: its retry is not written either, and
+    // a frame sent now is the next one on the wire.
+    QVERIFY(port->writeDirect(CMDToolDimming(1)));
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDEnterBLApp(), CMDToolDimming(1)}));
     QCOMPARE(prompts->texts(), QStringList{AskInApp});
 }
 
@@ -1136,13 +1166,7 @@ void TestBLWin::transferFailure() {
         failing = transferFrames(image).at(1 + 2 * block);
     else if (where == QLatin1String("block"))
         failing = image.mid(512 * block, 512);
-    tool->setDrivers(SimModel::TX1, 1, true);
-    tool->injectFault(SimFault(fault), 1, [failing](const QByteArray& f) { return f == failing; });
-    open(170);
-    QVERIFY(load(release(170, image, {})));
-    prompts->asked.clear();
-    press("btnFirmwareUpdate");
-    QVERIFY(updateEnded());
+    QVERIFY(downloadStruck(image, failing, SimFault(fault)));
 
     QCOMPARE(prompts->texts(), QStringList{text});
     QCOMPARE(progress()->value(), 0);
@@ -1155,6 +1179,54 @@ void TestBLWin::transferFailure() {
 
     // The button is usable again, and the next attempt goes through.
     if (!retry) return;
+    prompts->asked.clear();
+    press("btnFirmwareUpdate");
+    QVERIFY(updateEnded());
+    QCOMPARE(prompts->texts(), QStringList{Updated});
+    QCOMPARE(tool->driver(0).flash, image);
+}
+
+void TestBLWin::blockAcknowledgementLateOrSplit_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<QString>("text");
+    // A block waits 300 polls for its acknowledgement, 300 ms with the polls of 1 ms the test
+    // sets. A busy machine only lengthens that wait, so the answer 100 ms late is always in
+    // time; the one 1500 ms late would need every poll five times too slow to be caught.
+    QTest::newRow("block 2 acknowledged 100 ms late") << int(SimFault::Late) << 100 << Updated;
+    QTest::newRow("block 2 acknowledged 1500 ms late")
+        << int(SimFault::Late) << 1500
+        << "Firmware update failed at block 2 of 4: the driver did not acknowledge the block." + Advice;
+    // The acknowledgement is one byte: in pieces it is still the whole answer.
+    QTest::newRow("block 2 acknowledged in pieces") << int(SimFault::Split) << 100 << Updated;
+}
+
+// The acknowledgement of a block late, or in pieces: taken when it comes within the block's wait;
+// after it the download fails at that block, the late answer is discarded, and the next download
+// goes through.
+void TestBLWin::blockAcknowledgementLateOrSplit() {
+    QFETCH(int, fault);
+    QFETCH(int, delayMs);
+    QFETCH(QString, text);
+    const QByteArray image = pattern(1800); // four blocks, each different
+    const QByteArray block = image.mid(512, 512);
+    Timing shortPolls = timing();
+    shortPolls.pollMs = 1;
+    setTiming(shortPolls);
+    QVERIFY(downloadStruck(image, block, SimFault(fault), delayMs));
+    QCOMPARE(prompts->texts(), QStringList{text});
+    QCOMPARE(tool->hostFrames().count(block), 1);
+    if (text == Updated) {
+        // Each frame once, in order, after the two enter frames.
+        const QList<QByteArray> transfer =
+            QList<QByteArray>{CMDEnterBL(), CMDEnterBL()} + transferFrames(image);
+        QCOMPARE(tool->hostFrames().mid(0, transfer.size()), transfer);
+        QCOMPARE(tool->driver(0).flash, image);
+        return;
+    }
+    QCOMPARE(progress()->value(), 0);
+    QCOMPARE(tool->hostFrames().last(), block);
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // the late answer has landed
     prompts->asked.clear();
     press("btnFirmwareUpdate");
     QVERIFY(updateEnded());
@@ -1238,10 +1310,15 @@ void TestBLWin::stopMidDownload() {
     });
     press("btnFirmwareUpdate");
     QTRY_VERIFY(destroy ? !dlg : !dlg->isVisible());
+    // The worker, the only sender of a download, has ended (a thread is deleted only once it
+    // has), and no operation of the dialog is under way: nothing more goes out.
     QVERIFY(destroy ? worker.isNull() : worker->isFinished());
-    const int framesAtStop = tool->hostFrames().size();
-    QTest::qWait(10 * timing().blockPauseMs);
-    QCOMPARE(tool->hostFrames().size(), framesAtStop);
+    if (!destroy) QCOMPARE(operationsUnderWay(), 0);
+    // Nor do the calls still queued in the event loop send anything. (A frame sent now cannot
+    // show the order: the tool would take it for the rest of the block it was told to expect.)
+    const QList<QByteArray> atStop = tool->hostFrames();
+    QCoreApplication::processEvents();
+    QCOMPARE(tool->hostFrames(), atStop);
     QVERIFY(tool->driver(0).flash.size() < image.size());
     QVERIFY(prompts->asked.isEmpty());
     if (!destroy) {

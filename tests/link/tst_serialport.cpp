@@ -4,7 +4,6 @@
 #include "testsupport.h"
 #include "timing.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace frames;
@@ -18,14 +17,18 @@ struct Report {
 
 class Recorder : public QObject {
 public:
-    explicit Recorder(SerialPort& port) : port(port) {
+    // `clock`: the simulated tool whose clock stamps the reports, as it stamps the frames.
+    explicit Recorder(SerialPort& port, const SimTool* clock = nullptr)
+        : port(port)
+        , clock(clock) {
         connect(&port, &SerialPort::SigOPState, this, [this](int s) {
             reports << Report{s, this->port.AckData()};
-            times << clock.elapsed();
+            timesUs << (this->clock ? this->clock->nowUs() : 0);
         });
         connect(&port, &SerialPort::SigExchangeState, this,
-                [this](ExchangeId id, int s, const QByteArray& a) { byExchange[id] << Report{s, a}; });
-        clock.start();
+                [this](ExchangeId id, int s, const QByteArray& a) {
+                    byExchange[id] << Report{s, a};
+                });
     }
     QList<int> states() const {
         QList<int> s;
@@ -39,14 +42,24 @@ public:
             s << r.state;
         return s;
     }
-    bool ended(ExchangeId id) const { return !byExchange.value(id).isEmpty() && byExchange[id].last().state >= 3; }
+    bool ended(ExchangeId id) const {
+        return !byExchange.value(id).isEmpty() && byExchange[id].last().state >= 3;
+    }
 
     SerialPort& port;
+    const SimTool* clock;
     QList<Report> reports;
-    QList<qint64> times;
+    QList<qint64> timesUs; // when each report arrived, on the tool's clock
     QMap<ExchangeId, QList<Report>> byExchange;
-    QElapsedTimer clock;
 };
+
+// The times the tool received the host's frames, in ms on its clock.
+QList<qint64> frameTimesMs(const SimTool& tool) {
+    QList<qint64> times;
+    for (const SimRecord& r : tool.records())
+        if (r.fromHost) times << r.atUs / 1000;
+    return times;
+}
 } // namespace
 
 class TestSerialPort : public QObject {
@@ -149,28 +162,48 @@ void TestSerialPort::abandonedExchangeWritesNoRetry() {
     QCOMPARE(rec.statesOf(done), QList<int>({3}));
 }
 
+// The pauses are measured from the frames on the wire, stamped by the tool as they arrive: a
+// timer on the link thread never fires early, so a busy machine can only lengthen what is
+// measured. The lower bounds are the protocol's figures (less 2 ms of rounding to whole
+// milliseconds); the upper ones leave a second of slack, which still tells the 3 s pause from
+// none, from one counted twice, or from the wait counted into it twice.
 void TestSerialPort::neverAnsweringToolAtRealTiming() {
     setTiming(Timing());
     tool->injectFault(SimFault::Silent);
-    Recorder rec(*port);
+    Recorder rec(*port, tool.get());
+    const qint64 sentMs = tool->nowUs() / 1000;
     const ExchangeId id = port->SerialWrite(CMDReadProductIndex(), 10);
     QTRY_VERIFY_WITH_TIMEOUT(rec.ended(id), 10000);
     QCOMPARE(rec.states(), QList<int>({1, 2, 4}));
     for (const Report& r : rec.reports)
         QVERIFY(r.ackData.isEmpty());
-    // State 1 after the wait count (100 ms) and the report delay (100 ms); then 3 s apart, the
-    // retry's own wait of 100 ms adding to the last gap.
-    QVERIFY2(rec.times[0] >= 195 && rec.times[0] < 400, qPrintable(QString::number(rec.times[0])));
-    const qint64 gap1 = rec.times[1] - rec.times[0], gap2 = rec.times[2] - rec.times[1];
-    QVERIFY2(gap1 >= 2990 && gap1 < 3200, qPrintable(QString::number(gap1)));
-    QVERIFY2(gap2 >= 3090 && gap2 < 3300, qPrintable(QString::number(gap2)));
+    QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDReadProductIndex(), CMDReadProductIndex()}));
+    const QList<qint64> frames = frameTimesMs(*tool);
+    const qint64 first = frames[0], retry = frames[1];
+    QList<qint64> reported;
+    for (qint64 us : rec.timesUs)
+        reported << us / 1000;
+    QStringList failures;
+    const auto expect = [&failures](const char* what, qint64 ms, qint64 figure) {
+        if (ms < figure - 2 || ms >= figure + 1000)
+            failures << QStringLiteral("%1: %2 ms, not %3 ms").arg(QLatin1String(what)).arg(ms).arg(figure);
+    };
+    expect("the frame goes at once", first - sentMs, 0);
+    // State 1: the wait count (100 ms) and the report delay (100 ms) after the frame.
+    expect("state 1 after the frame", reported[0] - first, 200);
+    // The retry: the wait count and the pause of 3 s after the frame; state 2 reports it.
+    expect("the retry after the frame", retry - first, 3100);
+    expect("state 2 after the retry", reported[1] - retry, 100);
+    // State 4: the retry's wait, the pause and the report delay after the retry.
+    expect("state 4 after the retry", reported[2] - retry, 3200);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
 }
 
 void TestSerialPort::lateBytesAreDiscardedByTheNextAttempt() {
     tool->injectFault(SimFault::Late, 1, {}, 150);
     // Nothing within the 50 ms of the wait count: the answer lands later and stays in the input.
     QVERIFY(port->SerialWriteWithoutRetry(CMDReadProductIndex(), 5).isEmpty());
-    QTest::qWait(200);
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // it has landed
     // The next attempt discards it before writing, so its acknowledgement is its own.
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
 }
@@ -178,7 +211,7 @@ void TestSerialPort::lateBytesAreDiscardedByTheNextAttempt() {
 void TestSerialPort::splitAnswerEndsAtTheFirstBytes() {
     tool->injectFault(SimFault::Split, 1, {}, 40);
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1}));
-    QTest::qWait(80);
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // the rest has landed
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
 }
 
@@ -233,7 +266,7 @@ void TestSerialPort::bytesBeyondTheNeededAreLeftForTheNextAttempt() {
     tool->injectFault(SimFault::ByteByByte, 1, {}, 15);
     tool->injectFault(SimFault::Garbage, 1);
     QCOMPARE(port->SerialWriteWithoutRetry(CMDWriteAddr(0, 42), 10), bytes({0xA5}));
-    QVERIFY(tool->msUntilInput("ttyUSB0") >= 0); // the rest stays in the input
+    QVERIFY(tool->msUntilInput("ttyUSB0") >= 0);  // the rest stays in the input
     QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // all of it has landed
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
 }
@@ -250,14 +283,17 @@ void TestSerialPort::collectionEndsWithinWaitCountAndQuietTime() {
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
 }
 
+// With polls of a second, an answer 30 ms late would be caught by any poll: a wait count of 0
+// that returns without it read once and did not poll.
 void TestSerialPort::waitCountZeroReadsOnce() {
+    Timing slowPolls = timing();
+    slowPolls.pollMs = 1000;
+    setTiming(slowPolls);
     tool->setAnswerLatencyMs(30);
-    QElapsedTimer t;
-    t.start();
     QVERIFY(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 0).isEmpty());
-    QVERIFY2(t.elapsed() < 25, qPrintable(QString::number(t.elapsed())));
+    setTiming(Timing().scaledDown(10));
     QVERIFY(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 1).isEmpty());
-    QTest::qWait(50); // both late answers land, and the next attempt discards them
+    QTRY_VERIFY(!tool->inputOnTheWay("ttyUSB0")); // both late answers land; the next attempt discards them
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
     tool->setAnswerLatencyMs(0);
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 0), bytes({1, 3}));
@@ -291,15 +327,15 @@ void TestSerialPort::vanishedPortEndsWithFailure() {
 }
 
 void TestSerialPort::directWriteAwaitsNothing() {
-    tool->setAnswerLatencyMs(50);
-    QElapsedTimer t;
-    t.start();
+    tool->setAnswerLatencyMs(1000);
     QVERIFY(port->writeDirect(CMDToolDimming(200)));
-    QVERIFY(t.elapsed() < 40);
+    // Back before the tool's answer was even due: nothing waited for it.
+    QVERIFY(tool->inputOnTheWay("ttyUSB0"));
     QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDToolDimming(200)}));
     QCOMPARE(tool->dimmingLevel(), 200);
     // The tool's answer to it is left for the next attempt to discard.
-    QTest::qWait(80);
+    tool->setAnswerLatencyMs(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->inputOnTheWay("ttyUSB0"), 5000);
     QCOMPARE(port->SerialWriteWithoutRetry(CMDReadFwVersion(), 10), bytes({1, 3}));
 }
 
