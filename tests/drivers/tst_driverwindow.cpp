@@ -54,7 +54,7 @@ void TestDriverWindow::formFacts() {
     QFETCH(SimModel, model);
     QFETCH(QString, title);
     QFETCH(QSize, size);
-    Rig rig(model);
+    DriverRig rig(model);
     DriverWindow* w = rig.open(true, 0);
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->size(), size);
@@ -149,7 +149,7 @@ void TestDriverWindow::widgetSettings() {
     QFETCH(QString, object);
     QFETCH(QString, property);
     QFETCH(QVariant, value);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     QVariant got = rig.find<QObject>(object)->property(qPrintable(property));
     if (property == QLatin1String("orientation")) got = got.toInt();
@@ -158,7 +158,7 @@ void TestDriverWindow::widgetSettings() {
 
 void TestDriverWindow::toolBarCarriesSaveAndLoad() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     auto* bar = rig.find<QToolBar>("toolBar");
     QCOMPARE(bar->windowTitle(), QStringLiteral("toolBar"));
@@ -205,7 +205,7 @@ void TestDriverWindow::startModes() {
     QFETCH(int, commway);
     QFETCH(QString, status);
     QFETCH(QStringList, disabled);
-    Rig rig(model);
+    DriverRig rig(model);
     // A broadcast window skips the reading even when the driver was recognised.
     rig.open(commway != 0 ? false : true, commway);
     QCOMPARE(rig.status(), status);
@@ -225,7 +225,7 @@ void TestDriverWindow::startModes() {
 
 void TestDriverWindow::sliderAndSpinBoxStayEqual() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     auto* slider = rig.find<QSlider>("horizontalSliderLevel");
     auto* spin = rig.find<QSpinBox>("spinDimminglevel");
@@ -239,7 +239,7 @@ void TestDriverWindow::sliderAndSpinBoxStayEqual() {
 
 void TestDriverWindow::dimmingWritesAtOnce() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.find<QSlider>("horizontalSliderLevel")->setValue(200);
     rig.click("btnDimming");
@@ -255,7 +255,7 @@ void TestDriverWindow::dimmingWritesAtOnce() {
 
 void TestDriverWindow::toolLossHides() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     DriverWindow* w = rig.open(true, 0);
     w->ToolDisconnected(true);
     QVERIFY(w->isVisible());
@@ -269,7 +269,7 @@ void TestDriverWindow::toolLossHides() {
 
 void TestDriverWindow::closingEmitsSigClose() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     DriverWindow* w = rig.open(true, 0);
     QSignalSpy closed(w, &DriverWindow::SigClose);
     QVERIFY(w->close());

@@ -146,7 +146,7 @@ void TestParameterOps::framesOnTheWire() {
     QFETCH(QString, button);
     QFETCH(QByteArray, frame);
     QFETCH(QString, status);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.set(setup);
     rig.click(button);
@@ -157,7 +157,7 @@ void TestParameterOps::framesOnTheWire() {
 // In single-address mode every channel is channel 1: the address selector and the write's
 // level selector go back to CH01 and are disabled; a level read leaves its selector alone.
 void TestParameterOps::singleAddressModeUsesChannel1() {
-    Rig rig(SimModel::TX3);
+    DriverRig rig(SimModel::TX3);
     rig.open(true, 0);
     auto* address = rig.find<QComboBox>("cbDeviceAddr");
     auto* level = rig.find<QComboBox>("cbPersonalityChannel");
@@ -182,7 +182,7 @@ void TestParameterOps::singleAddressModeUsesChannel1() {
 // The address mode decides whether the channel selectors of level and address are usable.
 void TestParameterOps::addressModeRule() {
     for (SimModel model : {SimModel::TX3, SimModel::TX2}) {
-        Rig rig(model);
+        DriverRig rig(model);
         rig.open(true, 0);
         auto* mode = rig.find<QComboBox>("cbPersonality");
         auto* level = rig.find<QComboBox>("cbPersonalityChannel");
@@ -283,7 +283,7 @@ void TestParameterOps::readsShowTheAnswer() {
     QFETCH(QString, widget);
     QFETCH(QString, shows);
     QFETCH(QString, status);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.tool.setParam(quint8(param), channel, 0, quint32(value));
     rig.open(true, 0);
     rig.set(setup);
@@ -353,7 +353,7 @@ void TestParameterOps::failuresShowTheirText() {
     QFETCH(QString, button);
     QFETCH(QString, text);
     QFETCH(QString, status);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.tool.setParam(ParamDmxAddress, 0, 0, 77);
     rig.open(true, 0);
     rig.tool.injectFault(SimFault::WrongFirstByte);
@@ -403,7 +403,7 @@ void TestParameterOps::buttonsWhileInFlight() {
     QFETCH(QString, busyText);
     QFETCH(bool, partnerHeld);
     QFETCH(QString, startText);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     const QString idleText = rig.button(starter)->text();
     rig.tool.injectFault(SimFault::Silent);
@@ -454,7 +454,7 @@ void TestParameterOps::currentClamp() {
     QFETCH(QString, typed);
     QFETCH(int, sent);
     QFETCH(QString, field);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.find<QLineEdit>("lineEditCurrent")->setText(typed);
     rig.click("btnCurrentPrgramming");
@@ -506,7 +506,7 @@ void TestParameterOps::broadcastTexts() {
     QFETCH(QString, read);
     QFETCH(bool, answered);
     QFETCH(QString, text);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(false, 2);
     if (!answered) rig.tool.injectFault(SimFault::Silent);
     for (int round = 1; round <= 2; ++round) {
@@ -553,7 +553,7 @@ void TestParameterOps::shortAnswerFailsTheRead() {
     QFETCH(QString, button);
     QFETCH(QString, widget);
     QFETCH(QString, status);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.tool.setParam(ParamDmxAddress, 0, 0, 300);
     rig.tool.setParam(ParamPowerOnLevel, 0, 0, 9);
     rig.tool.setParam(ParamOutputCurrent, 0, 0, 900);
@@ -595,7 +595,7 @@ void TestParameterOps::overlappingOperationsEachFinish() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QStringList, buttons);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.tool.injectFault(SimFault::WrongFirstByte, 1);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
@@ -650,7 +650,7 @@ void TestParameterOps::waitCounts() {
     Timing t;
     t.pollMs = 40;
     setTiming(t);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.tool.injectFault(SimFault::Late, 1, {}, 300);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);

@@ -1,4 +1,6 @@
-#include "testsupport.h"
+#include "bytes.h"
+
+#include <QStringList>
 
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray b;
@@ -12,43 +14,4 @@ QString decimal(const QByteArray& b) {
     for (char c : b)
         parts << QString::number(quint8(c));
     return parts.join(QStringLiteral(", "));
-}
-
-QStringList ScriptedPrompts::texts() const {
-    QStringList t;
-    for (const Asked& a : asked)
-        t << a.text;
-    return t;
-}
-
-QVariant ScriptedPrompts::next(const Asked& a) {
-    asked << a;
-    if (onAsk)
-        onAsk(a);
-    return answers.isEmpty() ? QVariant() : answers.takeFirst();
-}
-
-void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
-    next({QStringLiteral("information"), title, text});
-}
-
-bool ScriptedPrompts::confirm(QWidget*, const QString& title, const QString& text) {
-    return next({QStringLiteral("confirm"), title, text}).toBool();
-}
-
-bool ScriptedPrompts::question(QWidget*, const QString& title, const QString& text) {
-    return next({QStringLiteral("question"), title, text}).toBool();
-}
-
-QString ScriptedPrompts::existingDirectory(QWidget*, const QString& caption, const QString& dir) {
-    return next({QStringLiteral("directory"), caption, dir}).toString();
-}
-
-QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) {
-    return next({QStringLiteral("file"), caption, filter}).toString();
-}
-
-QString ScriptedPrompts::saveFileName(QWidget*, const QString& caption, const QString& path, const QString&,
-                                      Existing) {
-    return next({QStringLiteral("save"), caption, path}).toString();
 }
