@@ -48,7 +48,8 @@ struct CloRig : AddonRig {
     QSpinBox* hour(int point) const { return find<QSpinBox>(qPrintable(hourBox(point))); }
     QSpinBox* percent(int point) const { return find<QSpinBox>(qPrintable(percentBox(point))); }
     QVector<QPointF> curve() const {
-        auto* series = qobject_cast<QLineSeries*>(find<QChartView>("ChartViewCLO")->chart()->series().value(0));
+        auto* series =
+            qobject_cast<QLineSeries*>(find<QChartView>("ChartViewCLO")->chart()->series().value(0));
         return series ? series->pointsVector() : QVector<QPointF>{};
     }
     QVector<QPointF> boxes() const {

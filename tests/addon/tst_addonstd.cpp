@@ -71,7 +71,8 @@ struct StdRig : AddonRig {
         return f;
     }
     QVector<QPointF> curve() const {
-        auto* series = qobject_cast<QLineSeries*>(find<QChartView>("ChartViewSTD")->chart()->series().value(0));
+        auto* series =
+            qobject_cast<QLineSeries*>(find<QChartView>("ChartViewSTD")->chart()->series().value(0));
         return series ? series->pointsVector() : QVector<QPointF>{};
     }
     bool modeButtonsEnabled() const { return enabled("btnReadSTDMode") && enabled("btnWriteSTDMode"); }

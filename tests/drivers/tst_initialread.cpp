@@ -405,7 +405,8 @@ void TestInitialRead::userOperationDuringTheReadKeepsItsButton() {
     rig.faultOn(SimFault::Silent, CMDReadPowerOnLevel(1)); // the user's read: CH02
     QPushButton* read = nullptr;
     // Never shown usable while its read is in flight.
-    TextTrail watch(rig, [&] { return !read || read->text() != QLatin1String("Reading") || !read->isEnabled(); });
+    TextTrail watch(rig,
+                    [&] { return !read || read->text() != QLatin1String("Reading") || !read->isEnabled(); });
     rig.open(false, 0);
     read = rig.button("btnReadRDMFeature");
     QTRY_VERIFY(read->isEnabled()); // the level step's first state enables its group

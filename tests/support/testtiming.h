@@ -19,20 +19,22 @@ public:
 Timing shellTiming();
 
 // The table of the fault matrix: the protocol's figures shortened twenty-fold, except the
-// report delay and the retry pause. The report delay stays well above the gap inside a split
-// answer (as the real 100 ms is), so that the rest of a split answer is discarded before the
-// next frame goes out, as it is in the field; the retry pause leaves a late answer room to land
-// between the two attempts.
+// report delay, which stays well above the gap inside a split answer (as the real 100 ms is), so
+// that the rest of a split answer is discarded before the next frame goes out, as it is in the
+// field.
 Timing faultTiming();
 
-// The gap inside a split answer: its first byte comes at once, the rest this much later. Half
-// the report delay, so that the thread that reads it may be held up for as long on either side:
-// before the link has taken the first byte alone as the whole answer, or before the next frame
-// goes out.
+// The gap inside a split answer: its first byte comes at once, the rest this much later. The
+// link must take the first byte alone as the whole answer before the rest comes, and a loaded
+// machine can hold its thread up for a while: so the gap is as long as it can be. The next frame
+// goes out one report delay after the link took the answer at the earliest (a held-up thread
+// only sends it later), so four fifths of the report delay still lands before it.
 int splitGapMs();
 
-// When a late answer to a read that waits `wait` polls comes: half the retry pause after the
-// first attempt stopped waiting, as far from that attempt's end as from the retry.
+// When a late answer to a read that waits `wait` polls comes. The first attempt must have given
+// up waiting before it comes, and a loaded machine can hold the link's thread up for a while: so
+// it comes as late as it can. The retry goes out one retry pause after the wait at the earliest
+// (a held-up thread only sends it later), so four fifths of the pause still lands before it.
 int lateAnswerMs(int wait);
 
 // How long a check that nothing was sent waits at the timing in force: one report delay and a

@@ -8,17 +8,11 @@
 #include <QPointer>
 #include <QTimer>
 
-TextTrail::TextTrail(std::function<const QWidget*()> window, SerialPort& link, std::function<bool()> inv)
-    : label([window = std::move(window)]() -> const QLabel* {
-        const QWidget* w = window();
-        return w ? statusLineOf(w) : nullptr;
-    })
-    , invariant(std::move(inv)) {
-    start(link);
-}
-
 TextTrail::TextTrail(const WindowRig& rig, std::function<bool()> inv)
-    : TextTrail([&rig] { return static_cast<const QWidget*>(rig.view()); }, *rig.port, std::move(inv)) {}
+    : label([&rig]() -> const QLabel* { return rig.view() ? statusLineOf(rig.view()) : nullptr; })
+    , invariant(std::move(inv)) {
+    start(*rig.port);
+}
 
 TextTrail::TextTrail(QLabel* l, SerialPort& link)
     : label([line = QPointer<QLabel>(l)]() -> const QLabel* { return line; }) {

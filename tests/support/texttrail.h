@@ -5,7 +5,6 @@
 #include <functional>
 
 class QLabel;
-class QWidget;
 class SerialPort;
 class WindowRig;
 
@@ -15,9 +14,6 @@ class WindowRig;
 // look it can also check a condition that must hold throughout.
 class TextTrail : public QObject {
 public:
-    // The status line of whatever window `window` gives at each look; nothing is recorded while
-    // it gives none (a window opened after the trail started).
-    TextTrail(std::function<const QWidget*()> window, SerialPort& link, std::function<bool()> invariant = {});
     // The status line of the rig's window, from the moment it is opened.
     explicit TextTrail(const WindowRig& rig, std::function<bool()> invariant = {});
     // One label.
