@@ -1,8 +1,7 @@
 #include "mainwin.h"
 
-#include "main166.h"
-#include "main170.h"
-#include "main178DH.h"
+#include "driverwindow.h"
+#include "modelwindows.h"
 #include "resources.h"
 #include "routing.h"
 #include "serialport.h"
@@ -44,20 +43,9 @@ void MainWin::ShowMain() {
     ScanWin->hide();
     const int commway = dialog.checkBoxCommWay->checkState();
     const Route route = routeFor(ScanWin->DriverType, dialog.ComBoxDriverType->currentIndex());
-    switch (route.window) {
-    case DriverModel::TX1:
-        Main170App = std::make_unique<MainWin170>(*ToolSerial, route.skipRead, commway);
-        current = Main170App.get();
-        break;
-    case DriverModel::TX3:
-        Main166App = std::make_unique<MainWin166>(*ToolSerial, route.skipRead, commway);
-        current = Main166App.get();
-        break;
-    case DriverModel::TX2:
-        Main178DHApp = std::make_unique<MainWin178DH>(*ToolSerial, route.skipRead, commway);
-        current = Main178DHApp.get();
-        break;
-    }
+    std::unique_ptr<DriverWindow>& slot = windows[route.window];
+    slot = makeModelWindow(route.window, *ToolSerial, route.skipRead, commway);
+    current = slot.get();
     connect(ToolSerial.get(), &SerialPort::SigConnectedState, current, &DriverWindow::ToolDisconnected);
     connect(current, &DriverWindow::SigClose, ScanWin.get(), &QWidget::close);
     current->show();

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "device.h"
+#include "drivermodel.h"
 
 #include <QMainWindow>
+#include <map>
 #include <memory>
 
 class DriverWindow;
-class MainWin166;
-class MainWin170;
-class MainWin178DH;
 class SerialPort;
 class Ui_MainWindowBack;
 class WinScanDriver;
@@ -43,8 +42,6 @@ private:
     std::unique_ptr<SerialPort> ToolSerial;
     std::unique_ptr<WinScanDriver> ScanWin; // after ToolSerial: it goes first
     // The model window of each kind opened last; a new one of a kind replaces the one before.
-    std::unique_ptr<MainWin166> Main166App;
-    std::unique_ptr<MainWin178DH> Main178DHApp;
-    std::unique_ptr<MainWin170> Main170App;
+    std::map<DriverModel, std::unique_ptr<DriverWindow>> windows;
     DriverWindow* current = nullptr;
 };

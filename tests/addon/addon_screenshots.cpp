@@ -6,9 +6,7 @@
 #include "addonfunctionswin.h"
 #include "frames.h"
 #include "levels.h"
-#include "serialport.h"
-#include "simtool.h"
-#include "timing.h"
+#include "toolrig.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,10 +48,8 @@ bool shoot(AddonFunctionsWin& win, int tab, const QString& file) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    setTiming(Timing().scaledDown(10));
-
-    SimTool tool;
-    tool.setDrivers(SimModel::TX3);
+    ToolRig rig(SimModel::TX3, Timing().scaledDown(10));
+    SimTool& tool = rig.tool;
     const int hours[8] = {0, 20, 40, 60, 80, 100, 130, 160};
     const int percents[8] = {70, 72, 75, 78, 82, 86, 92, 100};
     for (int i = 0; i < 8; ++i) {
@@ -76,9 +72,7 @@ int main(int argc, char** argv) {
         tool.setParam(ParamStdFadeTime, 0, i, quint32(stdFades[i]));
     }
 
-    SerialPort port(simBackend(tool));
-    port.openPort(QStringLiteral("ttyUSB0"));
-    AddonFunctionsWin win(port, 166, 0);
+    AddonFunctionsWin win(*rig.port, 166, 0);
     win.resize(1120, 720);
     win.show();
 

@@ -178,7 +178,7 @@ void TestAddonCharts::windowHoursWhateverTheZone() {
 
 void TestAddonCharts::cloChartOpens() {
     AddonRig rig;
-    auto* view = rig.w<QChartView>("ChartViewCLO");
+    auto* view = rig.find<QChartView>("ChartViewCLO");
     QVERIFY(view->renderHints().testFlag(QPainter::Antialiasing));
     QChart* chart = view->chart();
     QVERIFY(!chart->legend()->isVisible());
@@ -214,7 +214,7 @@ void TestAddonCharts::cloChartOpens() {
 
 void TestAddonCharts::stdChartOpens() {
     AddonRig rig;
-    auto* view = rig.w<QChartView>("ChartViewSTD");
+    auto* view = rig.find<QChartView>("ChartViewSTD");
     QVERIFY(view->renderHints().testFlag(QPainter::Antialiasing));
     QChart* chart = view->chart();
     QVERIFY(!chart->legend()->isVisible());
@@ -241,8 +241,8 @@ void TestAddonCharts::stdChartOpens() {
 
 void TestAddonCharts::modeChangeDrawsThePresets() {
     AddonRig rig;
-    rig.w<QComboBox>("ComBoxSTDMode")->setCurrentIndex(StdMidnightCentric);
-    QChart* chart = rig.w<QChartView>("ChartViewSTD")->chart();
+    rig.find<QComboBox>("ComBoxSTDMode")->setCurrentIndex(StdMidnightCentric);
+    QChart* chart = rig.find<QChartView>("ChartViewSTD")->chart();
     QCOMPARE(shown(onlySeries(chart)->pointsVector()), centricPresetCurve);
     auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
     QCOMPARE(x->min(), QDateTime(jan1, QTime(12, 0)));
@@ -252,15 +252,15 @@ void TestAddonCharts::modeChangeDrawsThePresets() {
 
 void TestAddonCharts::modeChangeRedrawsWhenNoTimeMoves() {
     AddonRig rig;
-    auto* mode = rig.w<QComboBox>("ComBoxSTDMode");
+    auto* mode = rig.find<QComboBox>("ComBoxSTDMode");
     mode->setCurrentIndex(StdMidnightCentric);
     // The user puts the other modes' presets into the midnight centric schedule...
     const QVector<QTime> others = stdPresetTimes(StdFixedTimer);
     for (int i = 0; i < StdSteps; ++i)
-        rig.w<QTimeEdit>(qPrintable(QStringLiteral("timeEditSTDTime%1").arg(i + 1)))->setTime(others[i]);
+        rig.find<QTimeEdit>(qPrintable(QStringLiteral("timeEditSTDTime%1").arg(i + 1)))->setTime(others[i]);
     // ...then picks a duration mode: no time moves, yet the chart is the duration mode's.
     mode->setCurrentIndex(StdFixedTimer);
-    QChart* chart = rig.w<QChartView>("ChartViewSTD")->chart();
+    QChart* chart = rig.find<QChartView>("ChartViewSTD")->chart();
     auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
     QCOMPARE(x->min(), QDateTime(jan2, QTime(0, 0)));
     QCOMPARE(shown(onlySeries(chart)->pointsVector()),

@@ -44,11 +44,12 @@ QList<QByteArray> fullRead() {
 }
 
 struct CloRig : AddonRig {
-    CloRig() { w<QTabWidget>("tabWidget")->setCurrentIndex(0); }
-    QSpinBox* hour(int point) const { return w<QSpinBox>(qPrintable(hourBox(point))); }
-    QSpinBox* percent(int point) const { return w<QSpinBox>(qPrintable(percentBox(point))); }
+    CloRig() { find<QTabWidget>("tabWidget")->setCurrentIndex(0); }
+    QSpinBox* hour(int point) const { return find<QSpinBox>(qPrintable(hourBox(point))); }
+    QSpinBox* percent(int point) const { return find<QSpinBox>(qPrintable(percentBox(point))); }
     QVector<QPointF> curve() const {
-        auto* series = qobject_cast<QLineSeries*>(w<QChartView>("ChartViewCLO")->chart()->series().value(0));
+        auto* series =
+            qobject_cast<QLineSeries*>(find<QChartView>("ChartViewCLO")->chart()->series().value(0));
         return series ? series->pointsVector() : QVector<QPointF>{};
     }
     QVector<QPointF> boxes() const {

@@ -20,7 +20,7 @@ QByteArray clearCounter(int channel) {
 struct CounterRig : AddonRig {
     CounterRig(SimModel model, int guiType)
         : AddonRig(model, guiType) {
-        w<QTabWidget>("tabWidget")->setCurrentIndex(0);
+        find<QTabWidget>("tabWidget")->setCurrentIndex(0);
         tool.setParam(ParamOperatingTime, 0, 0, 5400);
         tool.setParam(ParamOperatingTime, 1, 0, 4294967295u);
         tool.setParam(ParamOperatingTime, 2, 0, 100);
@@ -28,7 +28,7 @@ struct CounterRig : AddonRig {
     QStringList fields() const {
         QStringList f;
         for (int row = 1; row <= 3; ++row)
-            f << w<QLineEdit>(qPrintable(QStringLiteral("lineEditCLOCurrentTimes%1").arg(row)))->text();
+            f << find<QLineEdit>(qPrintable(QStringLiteral("lineEditCLOCurrentTimes%1").arg(row)))->text();
         return f;
     }
     bool buttonsEnabled() const {
@@ -83,7 +83,7 @@ void TestAddonCounters::readAndClearPerModel() {
     QCOMPARE(reads.first(), bytes({250, 7, 21, 25, 16, 0, 63}));
 
     // A clear sends zeros whatever the fields hold, and leaves the fields alone.
-    rig.w<QLineEdit>("lineEditCLOCurrentTimes1")->setText(QStringLiteral("999"));
+    rig.find<QLineEdit>("lineEditCLOCurrentTimes1")->setText(QStringLiteral("999"));
     rig.clearFrames();
     rig.click("btnWriteCLOCurrentTime");
     QCOMPARE(rig.status(), QStringLiteral("Write CLO current time."));

@@ -41,16 +41,16 @@ const QByteArray readModeFrame = bytes({250, 7, 21, 31, 16, 0, 69});
 const QByteArray readShiftFrame = bytes({250, 7, 21, 30, 16, 0, 68});
 
 struct StdRig : AddonRig {
-    QComboBox* mode() const { return w<QComboBox>("ComBoxSTDMode"); }
-    QLineEdit* shift() const { return w<QLineEdit>("lineEditSTDMidnightShift"); }
+    QComboBox* mode() const { return find<QComboBox>("ComBoxSTDMode"); }
+    QLineEdit* shift() const { return find<QLineEdit>("lineEditSTDMidnightShift"); }
     QTimeEdit* time(int step) const {
-        return w<QTimeEdit>(qPrintable(QStringLiteral("timeEditSTDTime%1").arg(step)));
+        return find<QTimeEdit>(qPrintable(QStringLiteral("timeEditSTDTime%1").arg(step)));
     }
     QSpinBox* percent(int step) const {
-        return w<QSpinBox>(qPrintable(QStringLiteral("spinBoxSTDPercent%1").arg(step)));
+        return find<QSpinBox>(qPrintable(QStringLiteral("spinBoxSTDPercent%1").arg(step)));
     }
     QSpinBox* fade(int step) const {
-        return w<QSpinBox>(qPrintable(QStringLiteral("spinBoxSTDFadeTime%1").arg(step)));
+        return find<QSpinBox>(qPrintable(QStringLiteral("spinBoxSTDFadeTime%1").arg(step)));
     }
     QVector<QTime> times() const {
         QVector<QTime> t;
@@ -71,7 +71,8 @@ struct StdRig : AddonRig {
         return f;
     }
     QVector<QPointF> curve() const {
-        auto* series = qobject_cast<QLineSeries*>(w<QChartView>("ChartViewSTD")->chart()->series().value(0));
+        auto* series =
+            qobject_cast<QLineSeries*>(find<QChartView>("ChartViewSTD")->chart()->series().value(0));
         return series ? series->pointsVector() : QVector<QPointF>{};
     }
     bool modeButtonsEnabled() const { return enabled("btnReadSTDMode") && enabled("btnWriteSTDMode"); }

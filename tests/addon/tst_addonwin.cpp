@@ -51,12 +51,12 @@ void TestAddonWin::opensWithTitleStatusAndTab() {
     AddonRig rig;
     QCOMPARE(rig.win->windowTitle(), QStringLiteral("Add-on functions"));
     QCOMPARE(rig.status(), QStringLiteral("Add-on functions"));
-    auto* tabs = rig.w<QTabWidget>("tabWidget");
+    auto* tabs = rig.find<QTabWidget>("tabWidget");
     QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("Tab_STD"));
     QCOMPARE(tabs->tabText(0), QStringLiteral("Constant lumen output"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Smart timer dim"));
     QCOMPARE(rig.win->styleSheet(), commonStyleSheet());
-    QCOMPARE(rig.w<QLabel>("LabelStatus")->frameShape(), QFrame::Box);
+    QCOMPARE(rig.find<QLabel>("LabelStatus")->frameShape(), QFrame::Box);
 }
 
 // Each form check below opens one dialog and goes through its whole table; a failure lists every
@@ -182,13 +182,13 @@ void TestAddonWin::fieldsAndEnabledStatesAtOpening() {
     AddonRig rig;
     for (const char* n : {"lineEditCLOCurrentTimes1", "lineEditCLOCurrentTimes2", "lineEditCLOCurrentTimes3",
                           "lineEditSTDMidnightShift"}) {
-        auto* e = rig.w<QLineEdit>(n);
+        auto* e = rig.find<QLineEdit>(n);
         QCOMPARE(e->text(), QStringLiteral("0"));
         QCOMPARE(e->maxLength(), 599);
         QVERIFY(!e->isReadOnly());
         QVERIFY(e->isEnabled());
     }
-    auto* mode = rig.w<QComboBox>("ComBoxSTDMode");
+    auto* mode = rig.find<QComboBox>("ComBoxSTDMode");
     QCOMPARE(mode->currentIndex(), 0);
     QStringList items;
     for (int i = 0; i < mode->count(); ++i)
@@ -197,7 +197,7 @@ void TestAddonWin::fieldsAndEnabledStatesAtOpening() {
 
     const QList<QTime> times{QTime(2, 0), QTime(5, 0), QTime(9, 0), QTime(12, 0), QTime(0, 0)};
     for (int i = 0; i < 5; ++i) {
-        auto* t = rig.w<QTimeEdit>(qPrintable(QStringLiteral("timeEditSTDTime%1").arg(i + 1)));
+        auto* t = rig.find<QTimeEdit>(qPrintable(QStringLiteral("timeEditSTDTime%1").arg(i + 1)));
         QCOMPARE(t->time(), times[i]);
         QCOMPARE(t->displayFormat(), QStringLiteral("h:mm"));
     }
@@ -232,14 +232,14 @@ void TestAddonWin::counterRowsPerModel() {
     QFETCH(bool, third);
     QFETCH(QString, thirdLabel);
     AddonRig rig(SimModel::TX3, guiType);
-    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(0);
+    rig.find<QTabWidget>("tabWidget")->setCurrentIndex(0);
     for (const char* n : {"label_69", "lineEditCLOCurrentTimes1", "label_51"})
-        QVERIFY2(rig.w<QWidget>(n)->isVisible(), n);
+        QVERIFY2(rig.find<QWidget>(n)->isVisible(), n);
     for (const char* n : {"label_71", "lineEditCLOCurrentTimes2", "label_75"})
-        QCOMPARE(rig.w<QWidget>(n)->isVisible(), second);
+        QCOMPARE(rig.find<QWidget>(n)->isVisible(), second);
     for (const char* n : {"label_73", "lineEditCLOCurrentTimes3", "label_78"})
-        QCOMPARE(rig.w<QWidget>(n)->isVisible(), third);
-    QCOMPARE(rig.w<QLabel>("label_73")->text(), thirdLabel);
+        QCOMPARE(rig.find<QWidget>(n)->isVisible(), third);
+    QCOMPARE(rig.find<QLabel>("label_73")->text(), thirdLabel);
 }
 
 void TestAddonWin::broadcastKeepsReadButtonsDisabled_data() {
@@ -317,7 +317,7 @@ void TestAddonWin::closingMidOperationSendsNothingMore() {
     QFETCH(int, closeAfterFrames);
     QFETCH(bool, byToolLoss);
     AddonRig rig;
-    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("CLO") ? 0 : 1);
+    rig.find<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("CLO") ? 0 : 1);
     rig.click(qPrintable(button));
     QTRY_VERIFY(rig.frames().size() >= closeAfterFrames);
     if (byToolLoss)
@@ -338,7 +338,7 @@ void TestAddonWin::closingDuringARetryCancelsTheRetry() {
     // The second frame of a CLO read goes unanswered: its retry would follow after the pause.
     const QByteArray level1 = AddonRig::frame({250, 7, 21, 24, 16, 0});
     rig.tool.injectFault(SimFault::Silent, -1, AddonRig::is(level1));
-    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(0);
+    rig.find<QTabWidget>("tabWidget")->setCurrentIndex(0);
     rig.click("btnReadCLO");
     QTRY_COMPARE(rig.frames().size(), 2);
     rig.win->close();
@@ -357,20 +357,20 @@ void TestAddonWin::twoGroupsAtOnceBothFinish() {
         rig.tool.setParam(ParamStdLevelStep, 0, i, 0);
     rig.tool.setParam(ParamOperatingTime, 1, 0, 7200);
 
-    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(0);
+    rig.find<QTabWidget>("tabWidget")->setCurrentIndex(0);
     rig.click("btnReadCLO");
     QTRY_VERIFY(rig.frames().size() >= 2);
     rig.click("btnReadCLOCurrentTime_2");
-    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    rig.find<QTabWidget>("tabWidget")->setCurrentIndex(1);
     rig.click("btnReadSTD");
 
     QTRY_VERIFY_WITH_TIMEOUT(rig.enabled("btnReadCLO") && rig.enabled("btnReadSTD") &&
                                  rig.enabled("btnReadCLOCurrentTime_2"),
                              OperationTimeoutMs);
-    QCOMPARE(rig.w<QSpinBox>("spinBoxCLOHour8")->value(), 145);
-    QCOMPARE(rig.w<QSpinBox>("spinBoxCLOPercent8")->value(), 100);
-    QCOMPARE(rig.w<QLineEdit>("lineEditCLOCurrentTimes2")->text(), QStringLiteral("2.0"));
-    QCOMPARE(rig.w<QSpinBox>("spinBoxSTDPercent5")->value(), 0);
+    QCOMPARE(rig.find<QSpinBox>("spinBoxCLOHour8")->value(), 145);
+    QCOMPARE(rig.find<QSpinBox>("spinBoxCLOPercent8")->value(), 100);
+    QCOMPARE(rig.find<QLineEdit>("lineEditCLOCurrentTimes2")->text(), QStringLiteral("2.0"));
+    QCOMPARE(rig.find<QSpinBox>("spinBoxSTDPercent5")->value(), 0);
     for (const char* n : {"btnWriteCLO", "btnWriteCLOCurrentTime", "btnWriteSTD", "spinBoxCLOHour1",
                           "spinBoxSTDFadeTime5", "timeEditSTDTime5"})
         QVERIFY2(rig.enabled(n), n);
@@ -416,12 +416,12 @@ void TestAddonWin::shortAnswerFailsTheRead() {
     rig.tool.setParam(ParamStdSwitch, 0, 0, 1);
     rig.tool.setParam(ParamStdTimeStep, 0, 0, 100);
     rig.tool.injectFault(SimFault::Short, 1);
-    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("STD") ? 1 : 0);
+    rig.find<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("STD") ? 1 : 0);
     rig.click(qPrintable(button));
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), failed, OperationTimeoutMs);
     QTRY_VERIFY(rig.enabled(qPrintable(button)));
     QCOMPARE(rig.frames(), QList<QByteArray>{firstFrame});
-    QWidget* w = rig.w<QWidget>(qPrintable(untouched));
+    QWidget* w = rig.find<QWidget>(qPrintable(untouched));
     const QString shown = qobject_cast<QAbstractSpinBox*>(w) ? qobject_cast<QAbstractSpinBox*>(w)->text()
                           : qobject_cast<QComboBox*>(w)      ? qobject_cast<QComboBox*>(w)->currentText()
                                                              : qobject_cast<QLineEdit*>(w)->text();
@@ -465,7 +465,7 @@ void TestAddonWin::stepsArePaused() {
     t.stepPauseMs = 100;
     setTiming(t);
     rig.tool.setParam(ParamStdSwitch, 0, 0, 1);
-    rig.w<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("STD") ? 1 : 0);
+    rig.find<QTabWidget>("tabWidget")->setCurrentIndex(button.contains("STD") ? 1 : 0);
     const qint64 pauseUs = qint64(timing().stepPauseMs) * 1000;
     const qint64 reportUs = qint64(timing().reportDelayMs) * 1000;
 

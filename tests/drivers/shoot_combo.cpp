@@ -15,7 +15,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    Rig rig(SimModel::TX3);
+    DriverRig rig(SimModel::TX3);
     QWidget* window = rig.open(true, 0);
     window->move(0, 0);
     window->activateWindow();

@@ -11,11 +11,11 @@
 #include <QtTest>
 
 namespace {
-bool waitFor(Rig& rig, const QString& status) {
+bool waitFor(DriverRig& rig, const QString& status) {
     return QTest::qWaitFor([&] { return rig.status() == status; }, 20000);
 }
 
-void save(Rig& rig, const QString& dir, const QString& name) {
+void save(DriverRig& rig, const QString& dir, const QString& name) {
     QTest::qWait(50); // let the last repaint land
     const QString path = QDir(dir).filePath(name);
     if (!rig.window()->grab().save(path)) qFatal("cannot write %s", qPrintable(path));
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     using namespace frames;
     for (SimModel model : {SimModel::TX3, SimModel::TX2, SimModel::TX1}) {
         {
-            Rig rig(model);
+            DriverRig rig(model);
             rig.tool.setParam(ParamChannelState, 0, 0, 3);
             rig.tool.setParam(ParamAddressMode, 0, 0, 1);
             rig.tool.setParam(ParamPowerOnLevel, 0, 0, 200);
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
             save(rig, dir, file(model, "read"));
         }
         {
-            Rig rig(model);
+            DriverRig rig(model);
             rig.open(false, 2);
             rig.set({"spinBoxAddress=120"});
             rig.click("btnWriteRDMAddr");
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
             save(rig, dir, file(model, "broadcast"));
         }
         {
-            Rig rig(model);
+            DriverRig rig(model);
             rig.faultOn(SimFault::Silent, CMDReadDMXAddr());
             rig.faultOn(SimFault::Silent, CMDReadNTCType());
             rig.open(false, 0);

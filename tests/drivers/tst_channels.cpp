@@ -101,7 +101,7 @@ void TestChannels::confirmations() {
     QFETCH(QString, status);
     QFETCH(bool, checked);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, commway);
     for (const QString& b : before) {
         prompts.answers << true;
@@ -128,9 +128,9 @@ void TestChannels::confirmations() {
     }
     if (frame.isEmpty()) {
         // Nothing goes out however long one waits, and the status line is not touched.
-        Watch watch(rig);
+        TextTrail watch(rig);
         QTest::qWait(nothingSentWaitMs());
-        QCOMPARE(watch.statuses(), QStringList{status});
+        QCOMPARE(watch.texts(), QStringList{status});
     }
     QTRY_COMPARE(rig.status(), status);
     QCOMPARE(target->isChecked(), checked);
@@ -153,7 +153,7 @@ void TestChannels::askedAgainAfterARevert() {
     QFETCH(SimModel, model);
     QFETCH(QByteArray, frame);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     auto* box = rig.find<QCheckBox>("checkBoxChannelMask2");
     prompts.answers << false;
@@ -186,7 +186,7 @@ void TestChannels::handlersAttachAfterTheDriverIsRead() {
     QFETCH(SimModel, model);
     QFETCH(bool, asksDuringStep2);
     ScriptedPrompts prompts; // no answers: Cancel
-    Rig rig(model);
+    DriverRig rig(model);
     rig.faultOn(SimFault::Silent, CMDReadAddrMode(), 1);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
     rig.open(false, 0);
@@ -213,7 +213,7 @@ void TestChannels::channelWriteWaitsFivePolls() {
     setTiming(t);
     ScriptedPrompts prompts;
     prompts.answers << true;
-    Rig rig(SimModel::TX2);
+    DriverRig rig(SimModel::TX2);
     rig.open(true, 0);
     rig.tool.injectFault(SimFault::Late, 1, {}, 300);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);

@@ -126,14 +126,14 @@ void TestComboLists::modelWindows_data() {
 void TestComboLists::modelWindows() {
     QFETCH(SimModel, model);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     VERIFY_READABLE(rig.open(true, 0));
 }
 
 // The detection dialog, the add-on dialog (all three models' codes) and the firmware dialog.
 void TestComboLists::dialogs() {
     ScriptedPrompts prompts;
-    Rig rig(SimModel::TX3);
+    DriverRig rig(SimModel::TX3);
     WinScanDriver detection(*rig.port);
     detection.show();
     QVERIFY(QTest::qWaitForWindowExposed(&detection));

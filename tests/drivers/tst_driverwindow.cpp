@@ -54,7 +54,7 @@ void TestDriverWindow::formFacts() {
     QFETCH(SimModel, model);
     QFETCH(QString, title);
     QFETCH(QSize, size);
-    Rig rig(model);
+    DriverRig rig(model);
     DriverWindow* w = rig.open(true, 0);
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->size(), size);
@@ -142,7 +142,7 @@ const QVector<Setting>& settings() {
 // One window per model, every setting of its form checked; the failure lists each mismatch.
 void TestDriverWindow::widgetSettings() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     QStringList mismatches;
     int checked = 0;
@@ -166,7 +166,7 @@ void TestDriverWindow::widgetSettings() {
 
 void TestDriverWindow::toolBarCarriesSaveAndLoad() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     auto* bar = rig.find<QToolBar>("toolBar");
     QCOMPARE(bar->windowTitle(), QStringLiteral("toolBar"));
@@ -213,7 +213,7 @@ void TestDriverWindow::startModes() {
     QFETCH(int, commway);
     QFETCH(QString, status);
     QFETCH(QStringList, disabled);
-    Rig rig(model);
+    DriverRig rig(model);
     // A broadcast window skips the reading even when the driver was recognised.
     rig.open(commway != 0 ? false : true, commway);
     QCOMPARE(rig.status(), status);
@@ -233,7 +233,7 @@ void TestDriverWindow::startModes() {
 
 void TestDriverWindow::sliderAndSpinBoxStayEqual() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     auto* slider = rig.find<QSlider>("horizontalSliderLevel");
     auto* spin = rig.find<QSpinBox>("spinDimminglevel");
@@ -247,7 +247,7 @@ void TestDriverWindow::sliderAndSpinBoxStayEqual() {
 
 void TestDriverWindow::dimmingWritesAtOnce() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.find<QSlider>("horizontalSliderLevel")->setValue(200);
     rig.click("btnDimming");
@@ -263,7 +263,7 @@ void TestDriverWindow::dimmingWritesAtOnce() {
 
 void TestDriverWindow::toolLossHides() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     DriverWindow* w = rig.open(true, 0);
     w->ToolDisconnected(true);
     QVERIFY(w->isVisible());
@@ -277,7 +277,7 @@ void TestDriverWindow::toolLossHides() {
 
 void TestDriverWindow::closingEmitsSigClose() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     DriverWindow* w = rig.open(true, 0);
     QSignalSpy closed(w, &DriverWindow::SigClose);
     QVERIFY(w->close());

@@ -105,7 +105,7 @@ void TestInitialRead::widgetsHeldUntilTheirStep_data() {
 void TestInitialRead::widgetsHeldUntilTheirStep() {
     QFETCH(SimModel, model);
     QFETCH(QByteArray, firstFrame);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.faultOn(SimFault::Silent, firstFrame, 1);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
     rig.open(false, 0);
@@ -189,13 +189,13 @@ void TestInitialRead::answeringDriver() {
     QFETCH(QStringList, disabled);
     QFETCH(QStringList, unchecked);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     setDriver(rig.tool, driver);
-    Watch watch(rig);
+    TextTrail watch(rig);
     rig.open(false, 0);
     QTRY_COMPARE(rig.status(), Success);
     const QString first = model == SimModel::TX1 ? "Reading basic information from driver..." : "Connected";
-    QCOMPARE(watch.statuses(), QStringList({first, Success}));
+    QCOMPARE(watch.texts(), QStringList({first, Success}));
     QCOMPARE(rig.tool.hostFrames(), frames);
     for (const QString& s : shows)
         QCOMPARE(rig.shown(s.section('=', 0, 0)), s.section('=', 1));
@@ -229,7 +229,7 @@ void TestInitialRead::ntcSupportCheck() {
     QFETCH(int, version);
     QFETCH(QList<QByteArray>, frames);
     QFETCH(QString, ntc);
-    Rig rig(SimModel::TX3);
+    DriverRig rig(SimModel::TX3);
     SimDriver d = rig.tool.driver(0);
     d.productLow = quint8(productLow);
     d.firmwareVersion = quint8(version);
@@ -351,18 +351,18 @@ void TestInitialRead::failingAndShortSteps() {
     QFETCH(QStringList, statuses);
     QFETCH(QStringList, shows);
     QFETCH(QStringList, disabled);
-    Rig rig(model);
+    DriverRig rig(model);
     // What the driver would answer, so that a widget showing it would betray a made-up read.
     setDriver(rig.tool, {entry(ParamChannelState, 1), entry(ParamAddressMode, 1), entry(ParamPowerOnLevel, 9),
                          entry(ParamDmxAddress, 300), entry(ParamOutputCurrent, 900), entry(ParamNtcType, 1),
                          entry(ParamOtp, 95)});
     rig.faultOn(shortAnswer ? SimFault::Short : SimFault::Silent, frame);
-    Watch watch(rig);
+    TextTrail watch(rig);
     rig.open(false, 0);
     rig.set(preset);
     const QString last = statuses.last();
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), last, 10000);
-    QCOMPARE(watch.statuses(), statuses);
+    QCOMPARE(watch.texts(), statuses);
     QCOMPARE(rig.tool.hostFrames().count(frame), shortAnswer ? 1 : 2);
     for (const QString& s : shows)
         QCOMPARE(rig.shown(s.section('=', 0, 0)), s.section('=', 1));
@@ -384,7 +384,7 @@ void TestInitialRead::lastStepRetryHoldsTheDialogButtons_data() {
 // The dialog buttons and Dimming come back only with the outcome of the last step's retry.
 void TestInitialRead::lastStepRetryHoldsTheDialogButtons() {
     QFETCH(SimModel, model);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.faultOn(SimFault::Silent, CMDReadOTP(), 1);
     QList<int> states;
     QObject::connect(rig.port.get(), &SerialPort::SigOPState, rig.port.get(), [&](int s) { states << s; });
@@ -400,12 +400,13 @@ void TestInitialRead::lastStepRetryHoldsTheDialogButtons() {
 // A parameter read started while the start-up read retries the same group's step keeps its
 // button held: the step's re-enabling on each state does not free a button in use.
 void TestInitialRead::userOperationDuringTheReadKeepsItsButton() {
-    Rig rig(SimModel::TX3);
+    DriverRig rig(SimModel::TX3);
     rig.faultOn(SimFault::Silent, CMDReadPowerOnLevel(0)); // the start-up step: channel 1
     rig.faultOn(SimFault::Silent, CMDReadPowerOnLevel(1)); // the user's read: CH02
     QPushButton* read = nullptr;
     // Never shown usable while its read is in flight.
-    Watch watch(rig, [&] { return !read || read->text() != QLatin1String("Reading") || !read->isEnabled(); });
+    TextTrail watch(rig,
+                    [&] { return !read || read->text() != QLatin1String("Reading") || !read->isEnabled(); });
     rig.open(false, 0);
     read = rig.button("btnReadRDMFeature");
     QTRY_VERIFY(read->isEnabled()); // the level step's first state enables its group
@@ -422,7 +423,7 @@ void TestInitialRead::userOperationDuringTheReadKeepsItsButton() {
 
 // The single-channel window's start-up read ends without cutting other listeners off the link.
 void TestInitialRead::singleChannelReadLeavesOtherListeners() {
-    Rig rig(SimModel::TX1);
+    DriverRig rig(SimModel::TX1);
     QList<int> heard;
     QObject listener;
     QObject::connect(rig.port.get(), &SerialPort::SigOPState, &listener, [&](int s) { heard << s; });

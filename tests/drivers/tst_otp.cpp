@@ -50,7 +50,7 @@ struct Buttons {
     QString readText;
 };
 
-Buttons otpButtons(const Rig& rig) {
+Buttons otpButtons(const DriverRig& rig) {
     QPushButton* write = rig.button("btnOTP");
     QPushButton* read = rig.button("btnOTPRead");
     return {write->isEnabled(), write->text(), read->isEnabled(), read->text()};
@@ -129,7 +129,7 @@ void TestOtp::triggerPointEntry() {
     QFETCH(QString, typed);
     QFETCH(Frames, temperatures);
     QFETCH(QString, shown);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, commway);
     rig.set({"lineEditHighOTP=" + typed});
     rig.click("btnOTP");
@@ -200,7 +200,7 @@ void TestOtp::writeOrders() {
     QFETCH(QString, ntcAfter);
     QFETCH(bool, ntcEnabledAfter);
     QFETCH(bool, readEnabledAfter);
-    Rig rig(model);
+    DriverRig rig(model);
     if (productLow >= 0) setProduct(rig.tool, productLow, firmware);
     rig.open(true, commway);
     auto* ntc = rig.find<QComboBox>("cbNTCType");
@@ -265,17 +265,17 @@ void TestOtp::writeFailures() {
     QFETCH(QByteArray, failing);
     QFETCH(Frames, frames);
     QFETCH(QString, status);
-    Rig rig(model);
+    DriverRig rig(model);
     if (productLow >= 0) setProduct(rig.tool, productLow, 1);
     rig.open(true, commway);
     if (failing.isEmpty())
         rig.tool.injectFault(fault);
     else
         rig.faultOn(fault, failing);
-    Watch watch(rig);
+    TextTrail watch(rig);
     rig.click("btnOTP");
     QTRY_COMPARE(rig.status(), status);
-    QCOMPARE(watch.statuses().mid(1), QStringList({"Write OTP", status}));
+    QCOMPARE(watch.texts().mid(1), QStringList({"Write OTP", status}));
     QCOMPARE(rig.tool.hostFrames(), frames);
     if (commway == 0)
         COMPARE_BUTTONS(rig, true, "Write", true, "Read");
@@ -330,7 +330,7 @@ void TestOtp::readOrders() {
     QFETCH(Frames, frames);
     QFETCH(QString, ntcShown);
     QFETCH(QString, triggerShown);
-    Rig rig(model);
+    DriverRig rig(model);
     if (productLow >= 0) setProduct(rig.tool, productLow, firmware);
     rig.tool.setParam(frames::ParamNtcType, 0, 0, quint32(ntcType));
     rig.tool.setParam(frames::ParamOtp, 0, 0, quint32(trigger));
@@ -341,10 +341,10 @@ void TestOtp::readOrders() {
         ntc->setCurrentIndex(0);
         ntc->setEnabled(selectorEnabled);
         rig.set({"lineEditHighOTP=1"});
-        Watch watch(rig);
+        TextTrail watch(rig);
         rig.click("btnOTPRead");
         QTRY_COMPARE(rig.status(), ReadOk);
-        QCOMPARE(watch.statuses().mid(1), QStringList({"Reading OTP", ReadOk}));
+        QCOMPARE(watch.texts().mid(1), QStringList({"Reading OTP", ReadOk}));
         QCOMPARE(rig.tool.hostFrames(), frames);
         QCOMPARE(ntc->currentText(), ntcShown);
         QCOMPARE(ntc->isEnabled(), selectorEnabled);
@@ -387,7 +387,7 @@ void TestOtp::readFailures() {
     QFETCH(QByteArray, failing);
     QFETCH(Frames, frames);
     QFETCH(QString, ntcShown);
-    Rig rig(model);
+    DriverRig rig(model);
     if (productLow >= 0) setProduct(rig.tool, productLow, 1);
     rig.tool.setParam(frames::ParamNtcType, 0, 0, 1);
     rig.open(true, 0);
@@ -416,7 +416,7 @@ void TestOtp::buttonsWhileInFlight() {
     QFETCH(SimModel, model);
     QFETCH(int, commway);
     const bool broadcast = commway != 0;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, commway);
     rig.tool.injectFault(SimFault::WrongFirstByte, 1);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
@@ -441,7 +441,7 @@ void TestOtp::buttonsWhileInFlight() {
 // The Write button stays usable during a read. A write started then holds the Read button
 // until the write is over, even when the read ends first.
 void TestOtp::readEndingDuringAWriteKeepsItsButtonHeld() {
-    Rig rig(SimModel::TX2);
+    DriverRig rig(SimModel::TX2);
     rig.open(true, 0);
     rig.set({"lineEditHighOTP=80"});
     // Each step's first attempt is refused: the read ends about one retry pause before the write.
@@ -461,7 +461,7 @@ void TestOtp::readEndingDuringAWriteKeepsItsButtonHeld() {
 // The NTC type frame carries the selector's choice at the moment it is sent, after the
 // temperatures.
 void TestOtp::ntcTypeIsTakenWhenItsStepIsSent() {
-    Rig rig(SimModel::TX1);
+    DriverRig rig(SimModel::TX1);
     rig.open(true, 0);
     rig.faultOn(SimFault::WrongFirstByte, Max110, 1);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
@@ -494,7 +494,7 @@ void TestOtp::pauses() {
     Timing t = Timing().scaledDown(100);
     t.stepPauseMs = 600;
     setTiming(t);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, commway);
     rig.click("btnOTP");
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), commway ? Broadcast : Written, 10000);

@@ -147,7 +147,7 @@ void TestParameterOps::framesOnTheWire() {
     QFETCH(QString, button);
     QFETCH(QByteArray, frame);
     QFETCH(QString, status);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.set(setup);
     rig.click(button);
@@ -158,7 +158,7 @@ void TestParameterOps::framesOnTheWire() {
 // In single-address mode every channel is channel 1: the address selector and the write's
 // level selector go back to CH01 and are disabled; a level read leaves its selector alone.
 void TestParameterOps::singleAddressModeUsesChannel1() {
-    Rig rig(SimModel::TX3);
+    DriverRig rig(SimModel::TX3);
     rig.open(true, 0);
     auto* address = rig.find<QComboBox>("cbDeviceAddr");
     auto* level = rig.find<QComboBox>("cbPersonalityChannel");
@@ -183,7 +183,7 @@ void TestParameterOps::singleAddressModeUsesChannel1() {
 // The address mode decides whether the channel selectors of level and address are usable.
 void TestParameterOps::addressModeRule() {
     for (SimModel model : {SimModel::TX3, SimModel::TX2}) {
-        Rig rig(model);
+        DriverRig rig(model);
         rig.open(true, 0);
         auto* mode = rig.find<QComboBox>("cbPersonality");
         auto* level = rig.find<QComboBox>("cbPersonalityChannel");
@@ -284,7 +284,7 @@ void TestParameterOps::readsShowTheAnswer() {
     QFETCH(QString, widget);
     QFETCH(QString, shows);
     QFETCH(QString, status);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.tool.setParam(quint8(param), channel, 0, quint32(value));
     rig.open(true, 0);
     rig.set(setup);
@@ -356,7 +356,7 @@ void TestParameterOps::failuresShowTheirText() {
     QFETCH(QString, button);
     QFETCH(QString, text);
     QFETCH(QString, status);
-    Rig rig(model);
+    DriverRig rig(model);
     for (int channel = 0; channel <= 3; ++channel) {
         rig.tool.setParam(ParamDmxAddress, channel, 0, 77);
         rig.tool.setParam(ParamPowerOnLevel, channel, 0, 9);
@@ -424,7 +424,7 @@ void TestParameterOps::buttonsWhileInFlight() {
     QFETCH(bool, partnerHeld);
     QFETCH(QString, startText);
     QFETCH(QString, failText);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     const QString idleText = rig.button(starter)->text();
     rig.tool.injectFault(SimFault::Silent);
@@ -475,7 +475,7 @@ void TestParameterOps::currentClamp() {
     QFETCH(QString, typed);
     QFETCH(int, sent);
     QFETCH(QString, field);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.find<QLineEdit>("lineEditCurrent")->setText(typed);
     rig.click("btnCurrentPrgramming");
@@ -508,7 +508,7 @@ void TestParameterOps::extremeCurrentShownThenClamped() {
     QFETCH(QString, readStatus);
     QFETCH(QString, clamped);
     QFETCH(QByteArray, frame);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.tool.setParam(ParamOutputCurrent, 0, 0, quint32(reported));
     rig.open(true, 0);
     rig.click("btnCurrentPrgrammingRead");
@@ -628,7 +628,7 @@ void TestParameterOps::broadcastTexts() {
     QFETCH(bool, answered);
     QFETCH(QByteArray, frame);
     QFETCH(QString, text);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(false, 2);
     rig.set(setup);
     if (!answered) rig.tool.injectFault(SimFault::Silent);
@@ -682,7 +682,7 @@ void TestParameterOps::overlappingOperationsEachFinish() {
     QFETCH(QStringList, buttons);
     QFETCH(QString, secondOutcome);
     QFETCH(QString, firstOutcome);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     QStringList idleTexts;
     for (const QString& b : buttons)
@@ -741,7 +741,7 @@ void TestParameterOps::waitCounts() {
     Timing t;
     t.pollMs = 40;
     setTiming(t);
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.tool.injectFault(SimFault::Late, 1, {}, 300);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);

@@ -23,18 +23,6 @@ const QString Idle = QStringLiteral("Tool connected. Driver disconnected.");
 const QString NotSaved = QStringLiteral("Could not save profile.");
 const QString Declined = QStringLiteral("Profile not saved.");
 
-DriverModel driverModel(SimModel model) {
-    switch (model) {
-    case SimModel::TX3:
-        return DriverModel::TX3;
-    case SimModel::TX2:
-        return DriverModel::TX2;
-    case SimModel::TX1:
-        break;
-    }
-    return DriverModel::TX1;
-}
-
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -52,42 +40,33 @@ Keys readBack(const QString& path) {
     return keys;
 }
 
-// What a widget shows: spin boxes and sliders their value, line edits their text, combo boxes
-// their entry, check boxes "checked" or "unchecked".
-QString shown(const Rig& rig, const QString& name) {
-    QObject* w = rig.find<QObject>(name);
-    if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked() ? "checked" : "unchecked";
-    if (auto* slider = qobject_cast<QSlider*>(w)) return QString::number(slider->value());
-    return rig.shown(name);
-}
-
 // Compares "name=value" entries with what the window shows.
 #define COMPARE_SHOWN(rig, entries)                                                                          \
     for (const QString& e : entries)                                                                         \
-        QCOMPARE(e.section('=', 0, 0) + '=' + shown(rig, e.section('=', 0, 0)), e);
+        QCOMPARE(e.section('=', 0, 0) + '=' + rig.shown(e.section('=', 0, 0)), e);
 
 // The operations of the window still under way. Every frame a window sends goes out through one
 // of them, so none under way means nothing more will be sent, however long one waits.
-int operationsUnderWay(const Rig& rig) {
+int operationsUnderWay(const DriverRig& rig) {
     int running = 0;
     for (const Operation* op : rig.window()->findChildren<Operation*>())
         if (op->isRunning()) ++running;
     return running;
 }
 
-void trigger(Rig& rig, const QString& action) {
+void trigger(DriverRig& rig, const QString& action) {
     QAction* a = rig.window()->findChild<QAction*>(action);
     if (!a) qFatal("no action %s", qPrintable(action));
     a->trigger();
 }
 
 // Loads `path` through the file chooser.
-void load(Rig& rig, ScriptedPrompts& prompts, const QString& path) {
+void load(DriverRig& rig, ScriptedPrompts& prompts, const QString& path) {
     prompts.answers << path;
     trigger(rig, "actionLoad");
 }
 
-void save(Rig& rig, ScriptedPrompts& prompts, const QString& directory) {
+void save(DriverRig& rig, ScriptedPrompts& prompts, const QString& directory) {
     prompts.answers << directory;
     trigger(rig, "actionSaveprofile");
 }
@@ -171,7 +150,7 @@ void TestProfiles::saveWritesTheModelsKeys() {
     QFETCH(QString, fileName);
     QFETCH(Keys, keys);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     QTemporaryDir dir;
     save(rig, prompts, dir.path());
@@ -235,15 +214,15 @@ void TestProfiles::roundTrip() {
     QFETCH(Keys, keys);
     QFETCH(QStringList, others);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.set(values);
     QStringList expected;
     for (const QString& v : values)
-        expected << v.section('=', 0, 0) + '=' + shown(rig, v.section('=', 0, 0));
+        expected << v.section('=', 0, 0) + '=' + rig.shown(v.section('=', 0, 0));
     QTemporaryDir dir;
     save(rig, prompts, dir.path());
-    const QString path = dir.filePath(profileFileName(driverModel(model)));
+    const QString path = dir.filePath(profileFileName(driverModelOf(model)));
     QCOMPARE(readBack(path), keys);
 
     rig.set(others);
@@ -254,7 +233,7 @@ void TestProfiles::roundTrip() {
     QCOMPARE(prompts.asked[1].text, QStringLiteral("Setting files(*.ini)"));
     QCOMPARE(rig.status(), Loaded);
     COMPARE_SHOWN(rig, expected);
-    QCOMPARE(shown(rig, "horizontalSliderLevel"), QStringLiteral("40")); // the slider follows
+    QCOMPARE(rig.shown("horizontalSliderLevel"), QStringLiteral("40")); // the slider follows
     QVERIFY(rig.tool.hostFrames().isEmpty());
 }
 
@@ -293,7 +272,7 @@ void TestProfiles::loadInBroadcastMode() {
     QFETCH(QByteArray, ini);
     QFETCH(QList<QByteArray>, frames);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(false, 2);
     QTemporaryDir dir;
     load(rig, prompts, writeFile(dir, "profile.ini", ini));
@@ -321,7 +300,7 @@ void TestProfiles::loadInBroadcastMode() {
 // Every key the file held before is gone, also keys of other kinds.
 void TestProfiles::saveReplacesWhatTheFileHeld() {
     ScriptedPrompts prompts;
-    Rig rig(SimModel::TX1);
+    DriverRig rig(SimModel::TX1);
     rig.open(true, 0);
     QTemporaryDir dir;
     writeFile(dir, "configDRELVO_TX1B.ini",
@@ -371,11 +350,11 @@ void TestProfiles::replacingAsksFirst() {
     QFETCH(bool, yes);
     const bool exists = !old.isEmpty();
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.set({"spinBoxAddress=7"});
     QTemporaryDir dir;
-    const QString name = profileFileName(driverModel(model));
+    const QString name = profileFileName(driverModelOf(model));
     if (exists) writeFile(dir, name, old);
     prompts.answers << dir.path() << yes;
     trigger(rig, "actionSaveprofile");
@@ -398,7 +377,7 @@ void TestProfiles::replacingAsksFirst() {
         QCOMPARE(rig.status(), QStringLiteral("Save config file"));
         QVERIFY2(!now.contains('@'), now.constData());
         const Keys keys = readBack(dir.filePath(name));
-        QCOMPARE(keys.size(), profileKeys(driverModel(model)).size());
+        QCOMPARE(keys.size(), profileKeys(driverModelOf(model)).size());
         QCOMPARE(keys.value(model == SimModel::TX1 ? "DMX512Address" : "DMXAddr/Value"), QStringLiteral("7"));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name}); // nothing left over
@@ -423,12 +402,12 @@ void TestProfiles::emptyCurrent() {
     QFETCH(QString, key);
     QFETCH(QString, loaded);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.set({"lineEditCurrent="});
     QTemporaryDir dir;
     save(rig, prompts, dir.path());
-    const QString path = dir.filePath(profileFileName(driverModel(model)));
+    const QString path = dir.filePath(profileFileName(driverModelOf(model)));
     const Keys keys = readBack(path);
     QVERIFY(keys.contains(key));
     QCOMPARE(keys[key], QString(""));
@@ -441,7 +420,7 @@ void TestProfiles::emptyCurrent() {
 // save without a folder would land), the folder stays empty.
 void TestProfiles::saveCancelled() {
     ScriptedPrompts prompts; // no answer: the chooser is cancelled
-    Rig rig(SimModel::TX3);
+    DriverRig rig(SimModel::TX3);
     rig.open(true, 0);
     QTemporaryDir workingDir;
     const QString before = QDir::currentPath();
@@ -480,19 +459,19 @@ void TestProfiles::unwritableTarget() {
     QFETCH(QString, target);
     QFETCH(QString, inTheWay);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     QTemporaryDir dir;
     const QString directory = QDir::isAbsolutePath(target) ? target : dir.filePath(target);
     if (!inTheWay.isEmpty()) QVERIFY(QDir(directory).mkdir(inTheWay));
     save(rig, prompts, directory);
     QCOMPARE(rig.status(), NotSaved);
-    const QString path = QDir(directory).filePath(profileFileName(driverModel(model)));
+    const QString path = QDir(directory).filePath(profileFileName(driverModelOf(model)));
     if (inTheWay.isEmpty()) {
         QVERIFY(!QFileInfo::exists(path));
     } else {
         // The folder in the way is the profile's path, and it is left a folder.
-        QCOMPARE(inTheWay, profileFileName(driverModel(model)));
+        QCOMPARE(inTheWay, profileFileName(driverModelOf(model)));
         QVERIFY(QFileInfo(path).isDir());
     }
     QVERIFY(!QFileInfo::exists(dir.filePath("gone")));
@@ -502,7 +481,7 @@ void TestProfiles::unwritableTarget() {
 
 void TestProfiles::loadCancelledOrMissing() {
     ScriptedPrompts prompts;
-    Rig rig(SimModel::TX1);
+    DriverRig rig(SimModel::TX1);
     rig.open(true, 0);
     rig.set({"spinBoxAddress=300"});
     trigger(rig, "actionLoad"); // cancelled
@@ -518,7 +497,7 @@ void TestProfiles::loadCancelledOrMissing() {
 // the window shows.
 void TestProfiles::unreadableFileChangesNothing() {
     ScriptedPrompts prompts;
-    Rig rig(SimModel::TX1);
+    DriverRig rig(SimModel::TX1);
     rig.open(true, 0);
     rig.set({"spinBoxAddress=300", "lineEditCurrent=800"});
     QTemporaryDir dir;
@@ -640,7 +619,7 @@ void TestProfiles::foreignAndGarbageProfiles() {
     QFETCH(QStringList, after);
     QFETCH(int, questions);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.set(before);
     QTemporaryDir dir;
@@ -708,7 +687,7 @@ void TestProfiles::channelChangeOnLoad() {
     QFETCH(QList<QByteArray>, frames);
     QFETCH(QStringList, after);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     for (const QString& box : unchecked) {
         prompts.answers << true;
@@ -722,7 +701,7 @@ void TestProfiles::channelChangeOnLoad() {
     for (bool answer : answers)
         prompts.answers << answer;
     trigger(rig, "actionLoad");
-    Watch watch(rig);
+    TextTrail watch(rig);
     QCOMPARE(operationsUnderWay(rig) > 0, !frames.isEmpty());
     QStringList asked = prompts.texts();
     asked.removeFirst(); // the file chooser
@@ -738,7 +717,7 @@ void TestProfiles::channelChangeOnLoad() {
         // No operation under way: nothing goes out however long one waits, and the status line
         // stays as the load left it.
         QCOMPARE(operationsUnderWay(rig), 0);
-        QCOMPARE(watch.statuses(), QStringList{QStringLiteral("Load saved config data.")});
+        QCOMPARE(watch.texts(), QStringList{QStringLiteral("Load saved config data.")});
     }
     QTRY_COMPARE(rig.tool.hostFrames().size(), frames.size());
     QCOMPARE(rig.tool.hostFrames(), frames);
@@ -756,7 +735,7 @@ void TestProfiles::noChannelQuestionOnceTheToolIsLost_data() {
 void TestProfiles::noChannelQuestionOnceTheToolIsLost() {
     QFETCH(bool, yes);
     ScriptedPrompts prompts;
-    Rig rig(SimModel::TX3);
+    DriverRig rig(SimModel::TX3);
     DriverWindow* w = rig.open(true, 0);
     // As the routing connects it: the link's loss report.
     QObject::connect(rig.port.get(), &SerialPort::SigConnectedState, w, &DriverWindow::ToolDisconnected);
@@ -814,7 +793,7 @@ void TestProfiles::addressModeComesBeforeTheChannelSelectors() {
     QFETCH(QStringList, after);
     QFETCH(bool, selectorsEnabled);
     ScriptedPrompts prompts;
-    Rig rig(model);
+    DriverRig rig(model);
     rig.open(true, 0);
     rig.set(before);
     QTemporaryDir dir;

@@ -3,9 +3,14 @@
 // terminal closed, its symlink left dangling), the detection dialog back, and the tool found
 // again behind a new terminal.
 
-#include "faultrig.h"
+#include "detectionlog.h"
+#include "frames.h"
 #include "qtdevice.h"
+#include "responsiveness.h"
+#include "simprogram.h"
 #include "simpty.h"
+#include "testsupport.h"
+#include "widgets.h"
 
 #include <QPushButton>
 #include <QSpinBox>

@@ -5,9 +5,14 @@
 // the link's quiet time give the whole answer; a longer gap after the first byte cuts it, and
 // the read fails without showing a made-up value.
 
-#include "faultrig.h"
+#include "detectionlog.h"
+#include "frames.h"
 #include "qtdevice.h"
+#include "responsiveness.h"
+#include "simprogram.h"
 #include "simpty.h"
+#include "testsupport.h"
+#include "widgets.h"
 
 #include <QCheckBox>
 #include <QLabel>

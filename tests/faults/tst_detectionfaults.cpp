@@ -3,8 +3,13 @@
 // dialog's button, combo box and indicators, the frames on the wire, what OK then opens, and
 // that the event loop kept running.
 
-#include "faultrig.h"
+#include "detectionlog.h"
+#include "frames.h"
 #include "productindex.h"
+#include "readfaults.h"
+#include "responsiveness.h"
+#include "simprogram.h"
+#include "widgets.h"
 
 #include <QtTest>
 

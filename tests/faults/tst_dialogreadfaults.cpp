@@ -7,7 +7,13 @@
 // value), the frames on the wire (none after a failed step), and every widget the operation
 // held given back.
 
-#include "faultrig.h"
+#include "frames.h"
+#include "readfaults.h"
+#include "responsiveness.h"
+#include "simprogram.h"
+#include "testsupport.h"
+#include "texttrail.h"
+#include "widgets.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -4,7 +4,13 @@
 // fallback, never a made-up value), the frames on the wire, no button left disabled, no box
 // shown, and the event loop kept running.
 
-#include "faultrig.h"
+#include "frames.h"
+#include "readfaults.h"
+#include "responsiveness.h"
+#include "simprogram.h"
+#include "testsupport.h"
+#include "texttrail.h"
+#include "widgets.h"
 
 #include <QLabel>
 #include <QtTest>

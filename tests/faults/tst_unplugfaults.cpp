@@ -6,8 +6,13 @@
 // nothing the lost tool's operations still had to send goes out, and the program detects and
 // reads the driver as before. Throughout, the event loop keeps running.
 
-#include "faultrig.h"
+#include "detectionlog.h"
+#include "frames.h"
 #include "hexwriter.h"
+#include "responsiveness.h"
+#include "simprogram.h"
+#include "testsupport.h"
+#include "widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,13 @@
 // in flight and given back after it, what the widget shows (the driver's new value, or the
 // typed one when the read failed: never a made-up value), and the frames on the wire.
 
-#include "faultrig.h"
+#include "frames.h"
+#include "readfaults.h"
+#include "responsiveness.h"
+#include "simprogram.h"
+#include "testsupport.h"
+#include "texttrail.h"
+#include "widgets.h"
 
 #include <QLabel>
 #include <QPushButton>

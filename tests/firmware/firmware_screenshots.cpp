@@ -6,10 +6,9 @@
 #include "blwin.h"
 #include "hexwriter.h"
 #include "serialport.h"
-#include "simtool.h"
 #include "style.h"
 #include "testsupport.h"
-#include "timing.h"
+#include "toolrig.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,12 +47,7 @@ bool shoot(SerialPort& port, QMainWindow& owner, ScriptedPrompts& prompts, const
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    setTiming(Timing().scaledDown(10));
-
-    SimTool tool;
-    tool.setDrivers(SimModel::TX1);
-    SerialPort port(simBackend(tool));
-    port.openPort(QStringLiteral("ttyUSB0"));
+    const ToolRig rig(SimModel::TX1, Timing().scaledDown(10));
     ScriptedPrompts prompts;
     QTemporaryDir dir;
     // The dialog opens over a model window, under its style sheet.
@@ -73,9 +67,9 @@ int main(int argc, char** argv) {
                      endOfFile();
     bad.replace(line, withWrongChecksum(line));
 
-    bool ok = shoot(port, owner, prompts, dir, QStringLiteral("DRELVO-TX1_2.4.hex"), good,
+    bool ok = shoot(*rig.port, owner, prompts, dir, QStringLiteral("DRELVO-TX1_2.4.hex"), good,
                     out.filePath(QStringLiteral("firmware-panel-good.png")));
-    ok &= shoot(port, owner, prompts, dir, QStringLiteral("DRELVO-TX1_2.4-test.hex"), bad,
+    ok &= shoot(*rig.port, owner, prompts, dir, QStringLiteral("DRELVO-TX1_2.4-test.hex"), bad,
                 out.filePath(QStringLiteral("firmware-panel-mismatch.png")));
     return ok ? 0 : 1;
 }

@@ -1,14 +1,12 @@
 #include "blwin.h"
+#include "firmwarerig.h"
 #include "frames.h"
 #include "hexwriter.h"
 #include "operation.h"
-#include "serialport.h"
-#include "simtool.h"
 #include "style.h"
 #include "testsupport.h"
 #include "threaddownloadflash.h"
 #include "threadreadhexfile.h"
-#include "timing.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -163,70 +161,59 @@ private:
     int operationsUnderWay() const;
     QList<QByteArray> framesFrom(int first) const { return tool->hostFrames().mid(first); }
 
-    std::unique_ptr<SimTool> tool;
-    std::unique_ptr<SerialPort> port;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QMainWindow> owner; // the window that opened the dialog, where there is one
-    std::unique_ptr<BLWin> dlg;
+    std::unique_ptr<FirmwareRig> rig;   // goes before the owner of its dialog
+    // The rig's parts under the names the cases use.
+    SimTool* tool = nullptr;
+    SerialPort* port = nullptr;
+    ScriptedPrompts* prompts = nullptr;
+    std::unique_ptr<QTemporaryDir> dir;
     int files = 0;
 };
 
 void TestBLWin::init() {
-    setTiming(Timing().scaledDown(10));
-    tool = std::make_unique<SimTool>();
-    tool->setDrivers(SimModel::TX1);
-    port = std::make_unique<SerialPort>(simBackend(*tool));
-    QVERIFY(port->openPort(QStringLiteral("ttyUSB0")));
-    prompts = std::make_unique<ScriptedPrompts>();
+    rig = std::make_unique<FirmwareRig>();
+    tool = &rig->tool;
+    port = rig->port.get();
+    prompts = &rig->prompts;
     dir = std::make_unique<QTemporaryDir>();
     files = 0;
 }
 
 void TestBLWin::cleanup() {
-    dlg.reset();
+    rig.reset();
     owner.reset();
-    port.reset();
-    tool.reset();
-    prompts.reset();
     dir.reset();
-    setTiming(Timing());
 }
 
 void TestBLWin::open(int model) {
-    dlg = std::make_unique<BLWin>(*port, model);
-    dlg->show();
+    rig->open(model);
 }
 
 QPushButton* TestBLWin::button(const char* name) const {
-    auto* w = dlg->findChild<QPushButton*>(name);
-    if (!w) qFatal("no button %s", name);
-    return w;
+    return rig->button(name);
 }
 
 QLineEdit* TestBLWin::edit(const char* name) const {
-    auto* w = dlg->findChild<QLineEdit*>(name);
-    if (!w) qFatal("no line edit %s", name);
-    return w;
+    return rig->find<QLineEdit>(name);
 }
 
 QComboBox* TestBLWin::combo() const {
-    return dlg->findChild<QComboBox*>(QStringLiteral("cbBLType"));
+    return rig->dlg->findChild<QComboBox*>(QStringLiteral("cbBLType"));
 }
 
 QProgressBar* TestBLWin::progress() const {
-    return dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    return rig->dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"));
 }
 
 // The text of a label of the image panel.
 QString TestBLWin::shown(const QString& label) const {
-    auto* w = dlg->findChild<QLabel*>(QStringLiteral("label") + label);
-    if (!w) qFatal("no label %s", qPrintable(label));
+    auto* w = rig->find<QLabel>(QStringLiteral("label") + label);
     return w->isVisible() ? w->text() : QString();
 }
 
 void TestBLWin::press(const char* name) {
-    QTest::mouseClick(button(name), Qt::LeftButton);
+    rig->click(name);
 }
 
 QString TestBLWin::fileWith(const QByteArray& text) {
@@ -249,10 +236,10 @@ bool TestBLWin::settle() {
     // An outcome may start the next operation (the mode check after the enter command), and it
     // runs from a queued call that can still be pending when the operation before is gone.
     for (int round = 0; round < 10; ++round) {
-        if (!QTest::qWaitFor([this] { return dlg->findChildren<Operation*>().isEmpty(); }, 10000))
+        if (!QTest::qWaitFor([this] { return rig->dlg->findChildren<Operation*>().isEmpty(); }, 10000))
             return false;
         QCoreApplication::sendPostedEvents();
-        if (dlg->findChildren<Operation*>().isEmpty()) return true;
+        if (rig->dlg->findChildren<Operation*>().isEmpty()) return true;
     }
     return false;
 }
@@ -269,7 +256,7 @@ bool TestBLWin::enterFromApp() {
 int TestBLWin::operationsUnderWay() const {
     QCoreApplication::sendPostedEvents();
     int running = 0;
-    for (const Operation* op : dlg->findChildren<Operation*>())
+    for (const Operation* op : rig->dlg->findChildren<Operation*>())
         if (op->isRunning()) ++running;
     return running;
 }
@@ -296,9 +283,9 @@ bool TestBLWin::downloadStruck(const QByteArray& image, const QByteArray& struck
 
 void TestBLWin::formStartState() {
     open(170);
-    QCOMPARE(dlg->windowTitle(), QStringLiteral("Firmware Update"));
-    QCOMPARE(dlg->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(dlg->font().pointSize(), 12);
+    QCOMPARE(rig->dlg->windowTitle(), QStringLiteral("Firmware Update"));
+    QCOMPARE(rig->dlg->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(rig->dlg->font().pointSize(), 12);
     const QList<QPair<const char*, QString>> buttons{{"btnEnterBL", "Enter update mode"},
                                                      {"btnExitBootloader", "Exit update mode"},
                                                      {"btnChooseFile", "Browse"},
@@ -307,9 +294,9 @@ void TestBLWin::formStartState() {
         QCOMPARE(button(name)->text(), text);
         QVERIFY2(button(name)->isEnabled(), name);
     }
-    QCOMPARE(dlg->findChild<QLabel*>(QStringLiteral("label_2"))->text(), QStringLiteral("Size"));
-    QCOMPARE(dlg->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Checksum"));
-    QVERIFY(dlg->findChild<QLabel*>(QStringLiteral("label_3"))->text().isEmpty());
+    QCOMPARE(rig->dlg->findChild<QLabel*>(QStringLiteral("label_2"))->text(), QStringLiteral("Size"));
+    QCOMPARE(rig->dlg->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Checksum"));
+    QVERIFY(rig->dlg->findChild<QLabel*>(QStringLiteral("label_3"))->text().isEmpty());
     for (const char* name : {"lineEditFileAddr", "lineEditFileSize", "lineEditCheckSum"})
         QVERIFY2(edit(name)->text().isEmpty(), name);
     QVERIFY(!edit("lineEditFileAddr")->isReadOnly());
@@ -553,8 +540,8 @@ void TestBLWin::fonts() {
     owner = std::make_unique<QMainWindow>();
     owner->setStyleSheet(commonStyleSheet());
     owner->show();
-    dlg = std::make_unique<BLWin>(*port, 170, owner.get());
-    dlg->show();
+    rig->open(170, owner.get());
+    rig->dlg->show();
     // A file with warnings, so that the panel's warning styles are in force.
     QVERIFY(load(releaseFile(170, pattern(1000), {}, {})));
     QStringList mismatches;
@@ -562,7 +549,7 @@ void TestBLWin::fonts() {
         return QStringLiteral("%1 %2%3").arg(f.family()).arg(f.pointSize()).arg(f.bold() ? " bold" : "");
     };
     for (const auto& [name, bold] : widgets) {
-        auto* w = dlg->findChild<QWidget*>(name);
+        auto* w = rig->dlg->findChild<QWidget*>(name);
         if (!w) {
             mismatches << name + QStringLiteral(": no such widget");
             continue;
@@ -737,23 +724,23 @@ void TestBLWin::imagePanelMovesNoFormWidget() {
         QCoreApplication::sendPostedEvents(); // layouts settle
         QList<QRect> g;
         for (const QString& name : given)
-            g << dlg->findChild<QWidget*>(name)->geometry();
+            g << rig->dlg->findChild<QWidget*>(name)->geometry();
         return g;
     };
     const QList<QRect> before = geometries();
-    auto* panel = dlg->findChild<QWidget*>(QStringLiteral("groupBoxImage"));
+    auto* panel = rig->dlg->findChild<QWidget*>(QStringLiteral("groupBoxImage"));
     QVERIFY(panel->geometry().top() >
-            dlg->findChild<QWidget*>(QStringLiteral("label_3"))->geometry().bottom());
-    const int heightBefore = dlg->height(), width = dlg->width();
+            rig->dlg->findChild<QWidget*>(QStringLiteral("label_3"))->geometry().bottom());
+    const int heightBefore = rig->dlg->height(), width = rig->dlg->width();
 
     // Three warnings, of which the longest wraps.
     QVERIFY(load(dataRecords(0x08001000, pattern(600)) + dataRecords(0x08002900, pattern(1000)) +
                  dataRecords(0x0800F800, programInfo(7, 0, 0, 8, 0, 0)) + endOfFile()));
     QCOMPARE(shown("Warnings").count('\n'), 2);
     QTRY_COMPARE(geometries(), before);
-    QCOMPARE(dlg->width(), width);
-    QVERIFY(dlg->height() > heightBefore);
-    QVERIFY(panel->geometry().bottom() < dlg->height());
+    QCOMPARE(rig->dlg->width(), width);
+    QVERIFY(rig->dlg->height() > heightBefore);
+    QVERIFY(panel->geometry().bottom() < rig->dlg->height());
 
     QVERIFY(load(release(170, pattern(1000), {})));
     QVERIFY(shown("Warnings").isEmpty());
@@ -761,8 +748,8 @@ void TestBLWin::imagePanelMovesNoFormWidget() {
 
     // And they are where the form alone, at its own size, puts them.
     panel->hide();
-    dlg->layout()->activate();
-    dlg->resize(720, 360);
+    rig->dlg->layout()->activate();
+    rig->dlg->resize(720, 360);
     QTRY_COMPARE(geometries(), before);
 }
 
@@ -825,14 +812,14 @@ void TestBLWin::closingDuringEntrySendsNothingMore() {
     tool->setDrivers(SimModel::TX1, 1, true); // the enter command goes unanswered
     open(170);
     QList<int> states;
-    connect(port.get(), &SerialPort::SigOPState, dlg.get(), [&](int state) {
+    connect(port, &SerialPort::SigOPState, rig->dlg.get(), [&](int state) {
         states << state;
-        if (state == OPStateRetryPending) dlg->close();
+        if (state == OPStateRetryPending) rig->dlg->close();
     });
     prompts->answers << true;
     press("btnEnterBL");
     QTRY_COMPARE(states, QList<int>({1, 2, 4}));
-    QVERIFY(!dlg->isVisible());
+    QVERIFY(!rig->dlg->isVisible());
     // Neither the step that would have led to the two messages and the mode check nor the
     // mode check itself is under way.
     QCOMPARE(operationsUnderWay(), 0);
@@ -857,17 +844,17 @@ void TestBLWin::exitUpdateMode() {
     QCOMPARE(tool->hostFrames(), QList<QByteArray>({bytes({250, 4, 4, 2})}));
     QCOMPARE(prompts->texts(), QStringList{Exited});
     QVERIFY(!tool->driver(0).bootloader);
-    QVERIFY(dlg->isVisible());
+    QVERIFY(rig->dlg->isVisible());
 }
 
 void TestBLWin::closesWhenTheToolIsLost() {
     port->StartScanSerialDetect();
     open(170);
-    QSignalSpy finished(dlg.get(), &QDialog::finished);
+    QSignalSpy finished(rig->dlg.get(), &QDialog::finished);
     QTRY_VERIFY(port->listedPorts().contains("ttyUSB0")); // the watcher has listed the tool's port
-    QVERIFY(dlg->isVisible());
+    QVERIFY(rig->dlg->isVisible());
     tool->setToolPlugged(false);
-    QTRY_VERIFY(!dlg->isVisible());
+    QTRY_VERIFY(!rig->dlg->isVisible());
     QCOMPARE(finished.count(), 1);
 }
 
@@ -1026,7 +1013,7 @@ void TestBLWin::bootloaderUpdateIsConfirmed() {
     QCOMPARE(button("btnFirmwareUpdate")->text(), QStringLiteral("Firmware update"));
     QVERIFY(combo()->isEnabled());
     QCOMPARE(combo()->currentIndex(), 1);
-    QVERIFY(!dlg->findChild<ThreadDownLoadFlash*>());
+    QVERIFY(!rig->dlg->findChild<ThreadDownLoadFlash*>());
     press("btnExitBootloader");
     QCOMPARE(tool->hostFrames(), QList<QByteArray>({CMDExit()}));
     QCOMPARE(prompts->texts(), QStringList({ReplaceBootloader, Exited}));
@@ -1125,7 +1112,7 @@ void TestBLWin::updateRefusals() {
     QCOMPARE(button("btnFirmwareUpdate")->text(), QStringLiteral("Firmware update"));
     QVERIFY(combo()->isEnabled());
     QCOMPARE(progress()->value(), 0);
-    QVERIFY(!dlg->findChild<ThreadDownLoadFlash*>());
+    QVERIFY(!rig->dlg->findChild<ThreadDownLoadFlash*>());
 }
 
 void TestBLWin::transferFailure_data() {
@@ -1175,7 +1162,7 @@ void TestBLWin::transferFailure() {
     // Nothing was sent after the exchange that failed.
     QCOMPARE(tool->hostFrames().last(), failing);
     QCOMPARE(tool->hostFrames().count(failing), 1);
-    QVERIFY(dlg->findChild<ThreadDownLoadFlash*>()->isFinished());
+    QVERIFY(rig->dlg->findChild<ThreadDownLoadFlash*>()->isFinished());
 
     // The button is usable again, and the next attempt goes through.
     if (!retry) return;
@@ -1273,11 +1260,11 @@ void TestBLWin::unplugMidDownload() {
     port->StartScanSerialDetect();
     open(170);
     QVERIFY(load(release(170, image, {})));
-    QSignalSpy finished(dlg.get(), &QDialog::finished);
+    QSignalSpy finished(rig->dlg.get(), &QDialog::finished);
     press("btnFirmwareUpdate");
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig->dlg->isVisible(), 10000);
     QCOMPARE(finished.count(), 1);
-    QVERIFY(dlg->findChild<ThreadDownLoadFlash*>()->isFinished());
+    QVERIFY(rig->dlg->findChild<ThreadDownLoadFlash*>()->isFinished());
     QCOMPARE(tool->hostFrames().last(), unplugging);
     QVERIFY(!prompts->texts().contains(Updated));
 }
@@ -1300,16 +1287,16 @@ void TestBLWin::stopMidDownload() {
     connect(progress(), &QProgressBar::valueChanged, this, [&](int v) {
         if (v < 30 || stopping) return;
         stopping = true;
-        worker = dlg->findChild<ThreadDownLoadFlash*>();
+        worker = rig->dlg->findChild<ThreadDownLoadFlash*>();
         if (destroy) {
-            QTimer::singleShot(0, this, [&] { dlg.reset(); });
+            QTimer::singleShot(0, this, [&] { rig->dlg.reset(); });
         } else {
-            dlg->close();
+            rig->dlg->close();
             QVERIFY(worker->isFinished()); // stopped before close() returned
         }
     });
     press("btnFirmwareUpdate");
-    QTRY_VERIFY(destroy ? !dlg : !dlg->isVisible());
+    QTRY_VERIFY(destroy ? !rig->dlg : !rig->dlg->isVisible());
     // The worker, the only sender of a download, has ended (a thread is deleted only once it
     // has), and no operation of the dialog is under way: nothing more goes out.
     QVERIFY(destroy ? worker.isNull() : worker->isFinished());

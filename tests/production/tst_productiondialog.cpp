@@ -18,7 +18,7 @@ using namespace frames;
 
 namespace {
 struct Line {
-    Rig rig{SimModel::TX3};
+    DriverRig rig{SimModel::TX3};
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     QPointer<ProductionDialog> dialog;
@@ -372,7 +372,7 @@ private slots:
         QFETCH(SimModel, model);
         QFETCH(int, commway);
         QFETCH(bool, visible);
-        Rig rig(model);
+        DriverRig rig(model);
         rig.open(true, commway);
         auto* action = rig.window()->findChild<QAction*>(QStringLiteral("actionProduction"));
         QVERIFY(action);

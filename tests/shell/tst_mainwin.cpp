@@ -1,5 +1,6 @@
 #include "detectionlog.h"
 #include "frames.h"
+#include "simprogram.h"
 #include "testsupport.h"
 #include "ui_mainwindowback.h"
 

@@ -1,13 +1,14 @@
 #include "addonfunctionswin.h"
 #include "blwin.h"
 #include "detectionlog.h"
-#include "faultrig.h"
 #include "frames.h"
 #include "main166.h"
 #include "main170.h"
 #include "main178DH.h"
 #include "routing.h"
+#include "simprogram.h"
 #include "testsupport.h"
+#include "widgets.h"
 
 #include <QApplication>
 #include <QLabel>

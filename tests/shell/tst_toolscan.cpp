@@ -1,6 +1,7 @@
 #include "detectionlog.h"
 #include "frames.h"
 #include "qtdevice.h"
+#include "simprogram.h"
 #include "simpty.h"
 #include "testsupport.h"
 

@@ -1,6 +1,7 @@
 #include "detectionlog.h"
 #include "driverwindow.h"
 #include "frames.h"
+#include "simprogram.h"
 #include "testsupport.h"
 #include "version.h"
 #include "wirelog.h"

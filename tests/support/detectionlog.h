@@ -1,16 +1,12 @@
 #pragma once
 
-#include "mainwin.h"
-#include "serialport.h"
-#include "simtool.h"
-#include "timing.h"
+// The detection dialog's log as the user reads it, and the texts it shows.
+
 #include "ui_ScanForDrivers_ui.h"
 #include "winscandriver.h"
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <functional>
-#include <memory>
 
 // The detection log as the user reads it, one message per line, time stamps taken off. A line
 // without a well-formed time stamp comes back marked, so that comparisons show it.
@@ -32,35 +28,6 @@ inline QStringList logAfter(const WinScanDriver& dialog, const QString& marker) 
     const int at = all.lastIndexOf(marker);
     return at < 0 ? all : QStringList(all.mid(at + 1));
 }
-
-// Shortened timing for the shell's tests. The start-up pause keeps a wide margin over the
-// watcher's first poll, so that the first scan always sees the listed ports.
-inline Timing shellTiming() {
-    Timing t = Timing().scaledDown(10);
-    t.startupPauseMs = 300;
-    return t;
-}
-
-// The program on the simulated tool: the back window built as at start-up. The dialog's end of
-// the run is recorded instead of ending the test.
-struct SimProgram {
-    // `setUp` prepares the tool further before the program starts.
-    explicit SimProgram(const QList<SimTool::Port>& ports, bool plugged = true,
-                        const std::function<void(SimTool&)>& setUp = {}) {
-        tool.setPorts(ports);
-        tool.setToolPlugged(plugged);
-        if (setUp) setUp(tool);
-        back = std::make_unique<MainWin>(simBackend(tool));
-        dialog().setEndOfRun([this] { ++endsOfRun; });
-    }
-    WinScanDriver& dialog() { return back->scanWin(); }
-    Ui_DialogScanForDrivers& ui() { return *back->scanWin().uiScanDriverType; }
-    SerialPort& link() { return back->serialPort(); }
-
-    SimTool tool; // outlives the link built on it
-    std::unique_ptr<MainWin> back;
-    int endsOfRun = 0;
-};
 
 // The detection log's texts that several tests expect, for the tool on ttyUSB0.
 inline const QString ToolFound = QStringLiteral("Please detect the driver state firstly.");

@@ -1,18 +1,4 @@
-#include "testsupport.h"
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray b;
-    for (int v : values)
-        b.append(char(quint8(v)));
-    return b;
-}
-
-QString decimal(const QByteArray& b) {
-    QStringList parts;
-    for (char c : b)
-        parts << QString::number(quint8(c));
-    return parts.join(QStringLiteral(", "));
-}
+#include "scriptedprompts.h"
 
 QStringList ScriptedPrompts::texts() const {
     QStringList t;
@@ -23,8 +9,7 @@ QStringList ScriptedPrompts::texts() const {
 
 QVariant ScriptedPrompts::next(const Asked& a) {
     asked << a;
-    if (onAsk)
-        onAsk(a);
+    if (onAsk) onAsk(a);
     return answers.isEmpty() ? QVariant() : answers.takeFirst();
 }
 
@@ -44,7 +29,8 @@ QString ScriptedPrompts::existingDirectory(QWidget*, const QString& caption, con
     return next({QStringLiteral("directory"), caption, dir}).toString();
 }
 
-QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) {
+QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&,
+                                      const QString& filter) {
     return next({QStringLiteral("file"), caption, filter}).toString();
 }
 
