@@ -67,6 +67,12 @@ DriverModel driverModelOf(SimModel model) {
     return identity(model).driverModel;
 }
 
+SimModel simModelOf(DriverModel model) {
+    for (const Identity& i : identities)
+        if (i.driverModel == model) return i.model;
+    return identities[0].model;
+}
+
 SimDriver SimDriver::fresh(SimModel model, bool inBootloader) {
     const Identity& i = identity(model);
     SimDriver d;

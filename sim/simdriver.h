@@ -13,6 +13,8 @@ enum class SimModel { TX3, TX2, TX1 };
 
 // The program's name for the model of a simulated driver.
 DriverModel driverModelOf(SimModel model);
+// The simulated driver of a model.
+SimModel simModelOf(DriverModel model);
 
 struct SimDriver {
     SimModel model = SimModel::TX3;

@@ -22,10 +22,6 @@
 #include <cstdio>
 
 namespace {
-SimModel simModelOf(DriverModel m) {
-    return m == DriverModel::TX3 ? SimModel::TX3 : m == DriverModel::TX2 ? SimModel::TX2 : SimModel::TX1;
-}
-
 // Every parameter of the model, as a full profile gives it.
 QVector<ParameterValue> fullSettings(DriverModel model) {
     QVector<ParameterValue> s;

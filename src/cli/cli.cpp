@@ -161,18 +161,6 @@ void describeImage(Output& o, const ImageSummary& s) {
     o.set("file", file);
 }
 
-SimModel simModelOf(DriverModel m) {
-    switch (m) {
-    case DriverModel::TX3:
-        return SimModel::TX3;
-    case DriverModel::TX2:
-        return SimModel::TX2;
-    case DriverModel::TX1:
-        break;
-    }
-    return SimModel::TX1;
-}
-
 // One run of a command.
 class Run {
 public:

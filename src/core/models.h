@@ -13,6 +13,7 @@ struct ModelInfo {
     DriverModel model;
     QString name;                // as detection logs it: "DRELVO-TX3"
     QString word;                // as the command line takes it: "tx3"
+    QString profileFile;         // the profile file's suggested name
     int detectedType;            // the DetectedDriver detection reports for it
     int comboIndex;              // its entry in the detection dialog's model box
     int addonCode;               // the model code the add-on dialog is given
@@ -20,12 +21,13 @@ struct ModelInfo {
     QVector<int> channelNumbers; // the channel number in the frames of CH01, CH02, ...
     QVector<int> maskBits;       // each channel's bit in the channel-state value (0: not switchable)
     HexLayout hexLayout;
-    bool writesBootFlag;       // a download ends with the boot flag
-    bool checksNtcSupport;     // asks product index and firmware version before the NTC type
-    bool hasChannelState;      // the channel switches and the address mode
-    bool readsFirmwareVersion; // detection reads the firmware version
-    int addressReadWait;       // polls of 10 ms the window waits for an address read's answer
-    int currentWriteWait;      // and for a current write's
+    bool writesBootFlag;           // a download ends with the boot flag
+    bool checksNtcSupport;         // asks product index and firmware version before the NTC type
+    bool hasChannelState;          // the channel switches and the address mode
+    bool readsFirmwareVersion;     // detection reads the firmware version
+    bool pausesBeforeNtcTypeWrite; // the OTP write's NTC type step waits the step pause first
+    int addressReadWait;           // polls of 10 ms the window waits for an address read's answer
+    int currentWriteWait;          // and for a current write's
 
     int channelCount() const { return channelNumbers.size(); }
     // The channel-state values the driver takes: channel 1's bit with any of the others.
@@ -37,5 +39,7 @@ const QVector<ModelInfo>& models();
 const ModelInfo& modelInfo(DriverModel model);
 // The model the command line's word names ("tx3", "tx2", "tx1").
 std::optional<DriverModel> modelByWord(const QString& word);
+// The model at `index` of the detection dialog's model box, if there is one.
+std::optional<DriverModel> modelByComboIndex(int index);
 // The model detection reported (a DetectedDriver), if it is one.
 std::optional<DriverModel> modelByDetectedType(int detectedType);

@@ -41,7 +41,7 @@ Chain DriverWindow::otpWriteChain(int trigger) {
     const bool broadcast = isBroadcast();
     const bool checksSupport = modelInfo(model()).checksNtcSupport;
     // The single-channel driver wants the step pause before its NTC type as well.
-    const bool pauseBeforeType = model() == DriverModel::TX1;
+    const bool pauseBeforeType = modelInfo(model()).pausesBeforeNtcTypeWrite;
     const auto end = [this](const QString& text) {
         return [this, text] {
             showStatus(text);
@@ -103,7 +103,7 @@ Chain DriverWindow::otpReadChain() {
 
     ChainStep type =
         chainRow(checksSupport ? QStringLiteral("ReadOTPReadNTCType") : QStringLiteral("Read NTC type"),
-                    [] { return frames::CMDReadNTCType(); });
+                 [] { return frames::CMDReadNTCType(); });
     // Answered in byte 1, as every other one-byte value.
     type.answered = [this](const QByteArray& answer) {
         const std::optional<int> value = ack::u8(answer);
@@ -112,7 +112,7 @@ Chain DriverWindow::otpReadChain() {
         return Flow::next();
     };
     ChainStep trigger = chainRow(checksSupport ? QStringLiteral("ReadOTP") : QStringLiteral("CMDReadOTP"),
-                                    [] { return frames::CMDReadOTP(); });
+                                 [] { return frames::CMDReadOTP(); });
     trigger.answered = [this](const QByteArray& answer) {
         return showIn(w.lineEditHighOTP, ack::u16(answer)) ? Flow::next() : Flow::unusable();
     };

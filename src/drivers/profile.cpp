@@ -1,5 +1,7 @@
 #include "profile.h"
 
+#include "models.h"
+
 #include "digits.h"
 
 #include <QDir>
@@ -115,30 +117,19 @@ QVector<ProfileKey> singleChannelKeys() {
 } // namespace
 
 const QVector<ProfileKey>& profileKeys(DriverModel model) {
-    static const QVector<ProfileKey> tx3 = multiChannelKeys(3);
-    static const QVector<ProfileKey> tx2 = multiChannelKeys(2);
-    static const QVector<ProfileKey> tx1 = singleChannelKeys();
-    switch (model) {
-    case DriverModel::TX3:
-        return tx3;
-    case DriverModel::TX2:
-        return tx2;
-    case DriverModel::TX1:
-        break;
-    }
-    return tx1;
+    static const QMap<DriverModel, QVector<ProfileKey>> keys = [] {
+        QMap<DriverModel, QVector<ProfileKey>> byModel;
+        // The models with channel switches keep a setting per channel; the others one value each.
+        for (const ModelInfo& info : models())
+            byModel.insert(info.model, info.hasChannelState ? multiChannelKeys(info.channelCount())
+                                                            : singleChannelKeys());
+        return byModel;
+    }();
+    return *keys.find(model);
 }
 
 QString profileFileName(DriverModel model) {
-    switch (model) {
-    case DriverModel::TX3:
-        return QStringLiteral("configDRELVO_TX3.ini");
-    case DriverModel::TX2:
-        return QStringLiteral("configDRELVO-TX2.ini");
-    case DriverModel::TX1:
-        break;
-    }
-    return QStringLiteral("configDRELVO_TX1B.ini");
+    return modelInfo(model).profileFile;
 }
 
 QVector<ProfileSetting> readProfile(const QSettings& settings, DriverModel model) {
