@@ -7,19 +7,26 @@
 #include <QVector>
 #include <optional>
 
+// A product index that names a model: its low byte, and its high byte unless any will do.
+struct ProductIndexTest {
+    int high; // -1: any
+    int low;
+};
+
 // The facts that differ between the driver models, one row per model. Whoever needs to know
 // how a model differs looks its row up here instead of switching on the model.
 struct ModelInfo {
     DriverModel model;
-    QString name;                // as detection logs it: "DRELVO-TX3"
-    QString word;                // as the command line takes it: "tx3"
-    QString profileFile;         // the profile file's suggested name
-    int detectedType;            // the DetectedDriver detection reports for it
-    int comboIndex;              // its entry in the detection dialog's model box
-    int addonCode;               // the model code the add-on dialog is given
-    int firmwareCode;            // the model code the firmware dialog is given
-    QVector<int> channelNumbers; // the channel number in the frames of CH01, CH02, ...
-    QVector<int> maskBits;       // each channel's bit in the channel-state value (0: not switchable)
+    QString name;                             // as detection logs it: "DRELVO-TX3"
+    QString word;                             // as the command line takes it: "tx3"
+    QString profileFile;                      // the profile file's suggested name
+    QVector<ProductIndexTest> productIndices; // the product indices its drivers report
+    int detectedType;                         // the DetectedDriver detection reports for it
+    int comboIndex;                           // its entry in the detection dialog's model box
+    int addonCode;                            // the model code the add-on dialog is given
+    int firmwareCode;                         // the model code the firmware dialog is given
+    QVector<int> channelNumbers;              // the channel number in the frames of CH01, CH02, ...
+    QVector<int> maskBits; // each channel's bit in the channel-state value (0: not switchable)
     HexLayout hexLayout;
     bool writesBootFlag;           // a download ends with the boot flag
     bool checksNtcSupport;         // asks product index and firmware version before the NTC type
