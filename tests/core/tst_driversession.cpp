@@ -198,7 +198,13 @@ void TestDriverSession::readsEveryParameterOnEveryChannel() {
         expected << CMDReadCurrentProgramming(numbers[i]);
         want << QStringLiteral("current@%1=%2").arg(i).arg(800 + i);
     }
-    if (model == DriverModel::TX3) expected << CMDReadProductIndex() << CMDReadFwVersion();
+    // The models that check NTC support ask the product index first; a product whose index has
+    // the low byte 92 or 166 is asked its firmware version as well.
+    if (modelInfo(model).checksNtcSupport) {
+        expected << CMDReadProductIndex();
+        const int low = b.tool.driver(0).productLow;
+        if (low == 92 || low == 166) expected << CMDReadFwVersion();
+    }
     expected << CMDReadNTCType() << CMDReadOTP();
     want << "ntc-type=1"
          << "otp-trigger=95";

@@ -1,6 +1,9 @@
 #include "toolrig.h"
 
 #include "bytes.h"
+#include "models.h"
+
+#include <QMap>
 
 ToolRig::ToolRig(SimModel m, std::optional<Timing> t)
     : model(m) {
@@ -30,13 +33,10 @@ std::function<bool(const QByteArray&)> ToolRig::is(const QByteArray& f) {
 }
 
 const char* modelName(SimModel model) {
-    switch (model) {
-    case SimModel::TX3:
-        return "TX3";
-    case SimModel::TX2:
-        return "TX2";
-    case SimModel::TX1:
-        return "TX1";
-    }
-    return "?";
+    // "TX3", from the model table's word for it; kept for the program's lifetime.
+    static QMap<SimModel, QByteArray> names;
+    auto name = names.find(model);
+    if (name == names.end())
+        name = names.insert(model, modelInfo(driverModelOf(model)).word.toUpper().toLatin1());
+    return name->constData();
 }
