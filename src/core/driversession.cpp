@@ -3,11 +3,11 @@
 #include "ack.h"
 #include "addonvalues.h"
 #include "blockplan.h"
+#include "chain.h"
 #include "digits.h"
 #include "frames.h"
 #include "levels.h"
 #include "ntcsupport.h"
-#include "operation.h"
 #include "productindex.h"
 #include "profile.h"
 #include "serialport.h"
@@ -20,7 +20,6 @@
 #include <QVariant>
 
 using namespace frames;
-using Next = Operation::Next;
 
 namespace {
 // Wait counts (polls of 10 ms) of the exchanges that are not a parameter's.
@@ -82,23 +81,24 @@ std::optional<QByteArray> DriverSession::exchange(const QString& stepTag, const 
     if (stopping && canStop) return std::nullopt;
     stoppable = canStop;
     std::optional<QByteArray> answer;
-    Operation::Step step;
-    step.tag = stepTag;
-    step.frame = [this, frame] {
-        sent = true;
-        return frame;
-    };
-    step.wait = wait;
-    step.onAcked = [&answer](const QByteArray& a) {
-        answer = a;
-        return Next::finish();
-    };
+    Chain chain;
+    chain.steps << chainRow(
+        stepTag,
+        [this, frame] {
+            sent = true;
+            return frame;
+        },
+        wait,
+        [&answer](const QByteArray& a) {
+            answer = a;
+            return Flow::done();
+        });
+    chain.leadMs = pauseMs;
     QEventLoop loop;
+    chain.finished = [&loop](bool) { loop.quit(); };
     sent = false;
-    running = new Operation(link, tag, {step}, this);
     waiting = &loop;
-    connect(running, &Operation::finished, &loop, &QEventLoop::quit);
-    running->start(0, pauseMs);
+    running = runChain(link, tag, std::move(chain), this);
     loop.exec();
     waiting = nullptr;
     return answer;
