@@ -1,10 +1,11 @@
 #include "driverwindow.h"
 
-#include "ack.h"
 #include "addonfunctionswin.h"
 #include "blwin.h"
 #include "frames.h"
 #include "models.h"
+#include "parameterops.h"
+#include "startupread.h"
 #include "productiondialog.h"
 #include "resources.h"
 #include "serialport.h"
@@ -127,16 +128,12 @@ void DriverWindow::makeUsable(const QVector<QWidget*>& widgets) {
         if (!held.contains(widget)) widget->setEnabled(true);
 }
 
-bool DriverWindow::showIn(QSpinBox* box, std::optional<int> value) {
-    if (!value) return false;
-    box->setValue(*value); // the spin box keeps it within its range
-    return true;
+void DriverWindow::showIn(QSpinBox* box, int value) {
+    box->setValue(value); // the spin box keeps it within its range
 }
 
-bool DriverWindow::showIn(QLineEdit* edit, std::optional<int> value) {
-    if (!value) return false;
-    edit->setText(QString::number(*value));
-    return true;
+void DriverWindow::showIn(QLineEdit* edit, int value) {
+    edit->setText(QString::number(value));
 }
 
 void DriverWindow::holdButtons(ParameterButtons buttons, bool writing) {
@@ -153,111 +150,69 @@ void DriverWindow::releaseButtons(ParameterButtons buttons, bool writing) {
     button->setText(writing ? QStringLiteral("Write") : QStringLiteral("Read"));
 }
 
-void DriverWindow::writeParameter(ParameterButtons buttons, const QString& tag, int wait,
-                                  const ParameterTexts& texts, std::function<QByteArray()> frame) {
+void DriverWindow::writeParameter(ParameterButtons buttons, const QString& name, int channel, int value,
+                                  const ParameterTexts& texts) {
     // In broadcast mode many drivers answer at once or none does, so a write's outcome says
     // nothing: it reports the broadcast text either way.
     const bool broadcast = isBroadcast();
-    ChainStep row = chainRow(tag, std::move(frame), wait);
-    row.answered = [this, text = broadcast ? texts.broadcast : texts.success](const QByteArray&) {
+    OpHooks hooks;
+    hooks.done = [this, text = broadcast ? texts.broadcast : texts.success](const Item&, qint64) {
         showStatus(text);
-        return Flow::done();
     };
-    row.failed = [this, text = broadcast ? texts.broadcast : texts.failure] {
-        showStatus(text);
-        return Flow::fail();
-    };
-    runParameter(buttons, true, texts.start, row);
+    hooks.missed = [this, text = broadcast ? texts.broadcast : texts.failure](const Item&) { showStatus(text); };
+    runParameter(buttons, true, texts.start,
+                 parameterWrite(model(), *findParameter(model(), name), channel, value, broadcast, hooks));
 }
 
-void DriverWindow::readParameter(ParameterButtons buttons, const QString& tag, int wait,
-                                 const ParameterTexts& texts, std::function<QByteArray()> frame,
-                                 std::function<bool(const QByteArray&)> show) {
-    ChainStep row = chainRow(tag, std::move(frame), wait);
-    row.answered = [this, show, text = texts.success](const QByteArray& answer) {
-        if (!show(answer)) return Flow::unusable();
+void DriverWindow::readParameter(ParameterButtons buttons, const QString& name, int channel,
+                                 const ParameterTexts& texts, std::function<void(int value)> show) {
+    OpHooks hooks;
+    hooks.done = [this, show, text = texts.success](const Item&, qint64 value) {
+        show(int(value));
         showStatus(text);
-        return Flow::done();
     };
-    row.failed = [this, text = texts.failure] {
-        showStatus(text);
-        return Flow::fail();
-    };
-    runParameter(buttons, false, texts.start, row);
+    hooks.missed = [this, text = texts.failure](const Item&) { showStatus(text); };
+    runParameter(buttons, false, texts.start, parameterRead(model(), *findParameter(model(), name), channel, hooks));
 }
 
-void DriverWindow::runParameter(ParameterButtons buttons, bool writing, const QString& startText,
-                                ChainStep row) {
+void DriverWindow::runParameter(ParameterButtons buttons, bool writing, const QString& startText, Chain chain) {
     if (toolLost) return;
     holdButtons(buttons, writing);
     showStatus(startText);
-    // The row's frame is built as the chain starts, after the texts above.
-    run({{row}, [this, buttons, writing](bool) { releaseButtons(buttons, writing); }});
+    chain.finished = [this, buttons, writing](bool) { releaseButtons(buttons, writing); };
+    run(std::move(chain));
 }
 
 void DriverWindow::run(Chain chain) {
     runChain(CurrentSerial, CMDType, std::move(chain), this);
 }
 
-void DriverWindow::startInitialRead(QVector<ChainStep> rows) {
+QString DriverWindow::startupRetryText(const Item& item, int state) const {
+    return item.announced && state == OPStateRetryPending ? QString::fromLatin1(RetryWaitText) : QString();
+}
+
+void DriverWindow::startInitialRead() {
     ReadError = 0;
-    if (!rows.isEmpty()) rows.first().pauseBefore = true;
-    run({rows, [this](bool) { finishInitialRead(); }});
-}
-
-ChainStep DriverWindow::readRow(const QString& tag, std::function<QByteArray()> frame, int wait,
-                                std::function<bool(const QByteArray&)> show, std::function<void()> fallback,
-                                bool counted) {
-    ChainStep row = chainRow(tag, std::move(frame), wait);
-    row.answered = [show](const QByteArray& answer) {
-        return show(answer) ? Flow::next() : Flow::unusable();
-    };
-    row.failed = [this, fallback, counted] {
-        if (counted) countFailure();
-        if (fallback) fallback();
-        return Flow::next();
-    };
-    return row;
-}
-
-ChainStep DriverWindow::withRetryTexts(ChainStep row, const QString& pending, const QString& retrying) {
-    row.retrying = [this, before = row.retrying, pending, retrying](int state) {
-        if (before) before(state);
-        const QString& text = state == OPStateRetryPending ? pending : retrying;
+    OpHooks hooks;
+    hooks.retrying = [this](const Item& item, int state) {
+        startupRowTouched(item);
+        const QString text = startupRetryText(item, state);
         if (!text.isEmpty()) showStatus(text);
     };
-    return row;
-}
-
-ChainStep DriverWindow::onEveryState(ChainStep row, std::function<void()> f) {
-    row.retrying = [f, retrying = row.retrying](int state) {
-        f();
-        if (retrying) retrying(state);
+    hooks.done = [this](const Item& item, qint64 value) {
+        startupRowTouched(item);
+        showStartupValue(item, int(value));
+        startupRowOver(item);
     };
-    row.answered = [f, answered = row.answered](const QByteArray& answer) {
-        f();
-        return answered ? answered(answer) : Flow::next();
+    hooks.missed = [this](const Item& item) {
+        startupRowTouched(item);
+        if (item.counted) ReadError = 1;
+        startupFallback(item);
+        startupRowOver(item);
     };
-    row.failed = [f, failed = row.failed] {
-        f();
-        return failed ? failed() : Flow::fail();
-    };
-    return row;
-}
-
-ChainStep DriverWindow::afterwards(ChainStep row, std::function<void()> f) {
-    // An unusable answer is not over yet: its failure branch runs next, and `f` after it.
-    row.answered = [f, answered = row.answered](const QByteArray& answer) {
-        const Flow flow = answered ? answered(answer) : Flow::next();
-        if (flow.kind != Flow::Unusable) f();
-        return flow;
-    };
-    row.failed = [f, failed = row.failed] {
-        const Flow flow = failed ? failed() : Flow::fail();
-        f();
-        return flow;
-    };
-    return row;
+    Chain chain = startupRead(model(), hooks);
+    chain.finished = [this](bool) { finishInitialRead(); };
+    run(std::move(chain));
 }
 
 void DriverWindow::finishInitialRead() {
@@ -266,21 +221,13 @@ void DriverWindow::finishInitialRead() {
                               : QStringLiteral("Read information successfully."));
 }
 
-ChainStep DriverWindow::ntcTypeRow() {
-    return withRetryTexts(readRow(
-                              QStringLiteral("CMDReadNTCType"), [] { return frames::CMDReadNTCType(); }, 10,
-                              [this](const QByteArray& answer) {
-                                  const std::optional<int> type = ack::u8(answer);
-                                  if (!type) return false;
-                                  w.cbNTCType->setCurrentIndex(*type == 0 ? 0 : 1);
-                                  return true;
-                              },
-                              [this] {
-                                  w.cbNTCType->setCurrentIndex(0);
-                                  w.cbNTCType->setEnabled(false);
-                              },
-                              false),
-                          QString::fromLatin1(RetryWaitText));
+void DriverWindow::showNtcType(int type) {
+    w.cbNTCType->setCurrentIndex(type == 0 ? 0 : 1);
+}
+
+void DriverWindow::ntcTypeUnknown() {
+    w.cbNTCType->setCurrentIndex(0);
+    w.cbNTCType->setEnabled(false);
 }
 
 void DriverWindow::slot_Dim() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain.h"
+#include "steps.h"
 #include "commstate.h"
 #include "drivermodel.h"
 #include "formwidgets.h"
@@ -24,10 +25,11 @@ class SerialPort;
 inline const char* const RetryWaitText = "Wait for 3s to retry.";
 
 // What the three model windows share: construction and the three start modes, the status
-// line, parameter operations and the initial read (both chains of rows, see chain.h), the OTP
-// write and read, test dimming, the dialog buttons, hiding when the tool is lost and closing.
-// A model window builds its form, hands its widgets to begin() and describes its start modes,
-// its parameter operations and its initial read; its row in the model table says the rest.
+// line, the parameter operations, the start-up read, the OTP write and read, test dimming, the
+// dialog buttons, hiding when the tool is lost and closing. The driver operations themselves
+// (frames, waits, pauses, order, branches) are the core's (src/core/operations); a window binds
+// its widgets and texts to what they report. A model window builds its form, hands its widgets
+// to begin() and says what each value shows; its row in the model table says the rest.
 class DriverWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -74,13 +76,12 @@ protected:
         QString failure;
         QString broadcast = {};
     };
-    // Writes or reads one value as a one-row chain. `frame` is built as it starts and may correct
-    // the inputs it takes; `show` puts a read's answer on the form, false when the answer lacks
-    // the value (the read fails).
-    void writeParameter(ParameterButtons buttons, const QString& tag, int wait, const ParameterTexts& texts,
-                        std::function<QByteArray()> frame);
-    void readParameter(ParameterButtons buttons, const QString& tag, int wait, const ParameterTexts& texts,
-                       std::function<QByteArray()> frame, std::function<bool(const QByteArray&)> show);
+    // Runs the Write or Read button's operation of the parameter `name` (of the parameter table)
+    // on channel `channel` (CH01: 0). `show` puts a read's value on the form.
+    void writeParameter(ParameterButtons buttons, const QString& name, int channel, int value,
+                        const ParameterTexts& texts);
+    void readParameter(ParameterButtons buttons, const QString& name, int channel, const ParameterTexts& texts,
+                       std::function<void(int value)> show);
     // Buttons while a parameter's chain runs: by default the starting button is disabled and
     // shows "Writing" or "Reading" until the chain is over.
     virtual void holdButtons(ParameterButtons buttons, bool writing);
@@ -92,35 +93,30 @@ protected:
     bool isBroadcast() const { return CommState == commstate::Broadcast; }
     // Plays `chain` on the window's link; closing the window or losing the tool ends it.
     void run(Chain chain);
-    // Starts the initial read after the step pause; when its last row is over it shows the
-    // final text.
-    void startInitialRead(QVector<ChainStep> rows);
+    // Starts the model's start-up read; when its last row is over it shows the final text.
+    void startInitialRead();
 
-    // Rows of the initial read. readRow shows the answer with `show` (false: the answer lacks
-    // the value, and the row fails); a failed row counts towards "Part of the parameters read
-    // failed." unless `counted` is false, and shows `fallback`.
-    ChainStep readRow(const QString& tag, std::function<QByteArray()> frame, int wait,
-                      std::function<bool(const QByteArray&)> show, std::function<void()> fallback = {},
-                      bool counted = true);
-    // What a row also does: show texts while the link retries it (state 1, state 2; empty:
-    // none), run `f` on every state it receives, retries included, or once it is over, after
-    // its answer was shown or its fallback.
-    ChainStep withRetryTexts(ChainStep row, const QString& pending, const QString& retrying = {});
-    static ChainStep onEveryState(ChainStep row, std::function<void()> f);
-    static ChainStep afterwards(ChainStep row, std::function<void()> f);
-    // A failed row counts towards "Part of the parameters read failed.".
-    void countFailure() { ReadError = 1; }
+    // The start-up read bound to the form, row by row (items as the parameter table names them):
+    // what a value shows, what a failed row leaves, what a row makes usable on every state it
+    // receives (the retries included) and once it is over, and what the status line shows while
+    // the link retries (empty: nothing).
+    virtual void showStartupValue(const Item& item, int value) = 0;
+    virtual void startupFallback(const Item& item) = 0;
+    virtual void startupRowTouched(const Item&) {}
+    virtual void startupRowOver(const Item&) {}
+    virtual QString startupRetryText(const Item& item, int state) const;
 
     static void setAllEnabled(std::initializer_list<QWidget*> widgets, bool enabled);
     // Enables widgets, except buttons that an operation in flight holds.
     void makeUsable(const QVector<QWidget*>& widgets);
 
-    // An answer's value into a widget; false when the answer lacks it.
-    static bool showIn(QSpinBox* box, std::optional<int> value);
-    static bool showIn(QLineEdit* edit, std::optional<int> value);
-    // The NTC type row of the initial reads: 0 is "33K", anything else "10K"; when it fails,
-    // "33K" with the selector disabled, without counting as a failed read.
-    ChainStep ntcTypeRow();
+    // A value into a widget.
+    static void showIn(QSpinBox* box, int value);
+    static void showIn(QLineEdit* edit, int value);
+    // The NTC type read at start-up: "33K" or "10K"; when its read fails, "33K" with the selector
+    // disabled.
+    void showNtcType(int type);
+    void ntcTypeUnknown();
 
     SerialPort& CurrentSerial;
     int CommState = commstate::Addressed;
@@ -149,10 +145,6 @@ private slots:
     void slot_actionloadconfig();
 
 private:
-    // The chains of the OTP write (of trigger point `trigger`) and read, as the window's model
-    // takes them.
-    Chain otpWriteChain(int trigger);
-    Chain otpReadChain();
     void showOtpButtons();
 
     QWidget* formWidget(const QString& name) const;
@@ -173,7 +165,7 @@ private:
     void addProductionAction();
     void SignalAndSlot();
     void finishInitialRead();
-    void runParameter(ParameterButtons buttons, bool writing, const QString& startText, ChainStep row);
+    void runParameter(ParameterButtons buttons, bool writing, const QString& startText, Chain chain);
 
     bool toolLost = false; // hidden for good: nothing more is sent
     // The dialogs opened last, kept until the next press of their button.

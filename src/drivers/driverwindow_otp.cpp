@@ -1,129 +1,69 @@
-// DriverWindow: the over-temperature protection write and read, each a chain of rows. Which rows
-// a model takes follows from its row in the model table; what each row's answer does is here,
-// once for the three models.
+// DriverWindow: the over-temperature protection write and read. Which frames each model sends,
+// in which order and with which pauses, is the core's OTP operations' (otp.h); here their reports
+// meet the group's widgets and texts, once for the three models.
 
 #include "driverwindow.h"
 
-#include "ack.h"
 #include "entries.h"
-#include "frames.h"
 #include "models.h"
-#include "ntcsupport.h"
+#include "otp.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-// Where the NTC type row is in a chain that starts with the two rows of the support check.
-constexpr int AfterCheck = 2;
-} // namespace
 
 void DriverWindow::slot_WriteOTP() {
     showStatus(QStringLiteral("Write OTP"));
     const int trigger = takeTriggerPoint(w.lineEditHighOTP);
     otpWriting = true;
     showOtpButtons();
-    run(otpWriteChain(trigger));
+    const bool broadcast = isBroadcast();
+    OpHooks hooks;
+    // A write shows on the selector whether the driver takes the type: "33K" when it does not.
+    hooks.decided = [this](const Item&, bool takes) {
+        if (!takes) w.cbNTCType->setCurrentIndex(0);
+        w.cbNTCType->setEnabled(takes);
+    };
+    // A broadcast reports no failure: it goes on whatever the answers.
+    if (!broadcast)
+        hooks.missed = [this](const Item& item) {
+            // The models that take the NTC type after the points have a text of their own for it.
+            const bool typeAfterPoints = !modelInfo(model()).checksNtcSupport;
+            showStatus(typeAfterPoints && item.is(QStringLiteral("ntc-type")) ? QStringLiteral("Write failed")
+                                                                               : QStringLiteral("Write OTP failed."));
+        };
+    // The NTC type as the selector shows it when its frame is built.
+    Chain chain = otpWrite(model(), broadcast, constant(trigger), [this] { return w.cbNTCType->currentIndex(); },
+                           hooks);
+    chain.finished = [this, broadcast](bool succeeded) {
+        if (succeeded)
+            showStatus(broadcast ? QStringLiteral("Write OTP in broadcast way.")
+                                 : QStringLiteral("Write OTP successfully."));
+        otpWriting = false;
+        showOtpButtons();
+    };
+    run(std::move(chain));
 }
 
 void DriverWindow::slot_ReadOTP() {
     showStatus(QStringLiteral("Reading OTP"));
     otpReading = true;
     showOtpButtons();
-    run(otpReadChain());
-}
-
-// A model that checks NTC support asks first and writes the NTC type ahead of the two points; a
-// broadcast cannot ask, so it sends the points alone. The other models always take the NTC type
-// and get it after the points, in broadcast mode too.
-Chain DriverWindow::otpWriteChain(int trigger) {
-    const bool broadcast = isBroadcast();
-    const bool checksSupport = modelInfo(model()).checksNtcSupport;
-    // The single-channel driver wants the step pause before its NTC type as well.
-    const bool pauseBeforeType = modelInfo(model()).pausesBeforeNtcTypeWrite;
-    const auto end = [this](const QString& text) {
-        return [this, text] {
-            showStatus(text);
-            return Flow::fail();
-        };
+    OpHooks hooks;
+    hooks.done = [this](const Item& item, qint64 value) {
+        if (item.is(QStringLiteral("ntc-type")))
+            showNtcType(int(value));
+        else
+            showIn(w.lineEditHighOTP, int(value));
     };
-    const QString failed = QStringLiteral("Write OTP failed.");
-    // A broadcast has no one answer to judge: its writes go on whatever the outcome.
-    const auto write = [&](const QString& tag, std::function<QByteArray()> frame,
-                           const QString& failureText) {
-        ChainStep row = chainRow(tag, std::move(frame));
-        row.failed = broadcast ? std::function<Flow()>(Flow::next) : end(failureText);
-        return row;
+    hooks.missed = [this](const Item&) { showStatus(QStringLiteral("Read OTP failed.")); };
+    Chain chain = otpRead(model(), hooks);
+    chain.finished = [this](bool succeeded) {
+        if (succeeded) showStatus(QStringLiteral("Read successfully"));
+        otpReading = false;
+        showOtpButtons();
     };
-    const auto ntcType = [this] { return frames::CMDWriteNTCType(w.cbNTCType->currentIndex()); };
-
-    QVector<ChainStep> rows;
-    if (checksSupport && !broadcast) {
-        // A write shows on the selector whether the driver takes the type: "33K" when it does not.
-        rows << ntcSupportRows(QStringLiteral("WriteOTPReadProductIndex"),
-                               QStringLiteral("WriteOTPReadFWVersion"), AfterCheck, [this](bool takes) {
-                                   if (!takes) w.cbNTCType->setCurrentIndex(0);
-                                   w.cbNTCType->setEnabled(takes);
-                               });
-        for (ChainStep& row : rows)
-            row.failed = end(failed);
-        rows << write(QStringLiteral("WriteOTPType"), ntcType, failed);
-    }
-    rows << write(
-        QStringLiteral("WriteOTPTrig"), [trigger] { return frames::CMDWriteOTP(0, trigger); }, failed);
-    rows << write(
-        QStringLiteral("WriteOTPMAX"), [trigger] { return frames::CMDWriteOTP(1, trigger + 10); }, failed);
-    rows.last().pauseBefore = true;
-    if (!checksSupport) {
-        rows << write(QStringLiteral("WriteOTPType"), ntcType, QStringLiteral("Write failed"));
-        rows.last().pauseBefore = pauseBeforeType;
-    }
-    return {rows, [this, broadcast](bool succeeded) {
-                if (succeeded)
-                    showStatus(broadcast ? QStringLiteral("Write OTP in broadcast way.")
-                                         : QStringLiteral("Write OTP successfully."));
-                otpWriting = false;
-                showOtpButtons();
-            }};
-}
-
-// The NTC type, after the support check where the model has one, then the trigger point, which
-// stands for both points. The three-channel window names its rows differently.
-Chain DriverWindow::otpReadChain() {
-    const bool checksSupport = modelInfo(model()).checksNtcSupport;
-    const auto failed = [this] {
-        showStatus(QStringLiteral("Read OTP failed."));
-        return Flow::fail();
-    };
-    QVector<ChainStep> rows;
-    if (checksSupport)
-        rows << ntcSupportRows(QStringLiteral("ReadOTPReadProductIndex"),
-                               QStringLiteral("ReadOTPReadVersion"), AfterCheck);
-
-    ChainStep type =
-        chainRow(checksSupport ? QStringLiteral("ReadOTPReadNTCType") : QStringLiteral("Read NTC type"),
-                 [] { return frames::CMDReadNTCType(); });
-    // Answered in byte 1, as every other one-byte value.
-    type.answered = [this](const QByteArray& answer) {
-        const std::optional<int> value = ack::u8(answer);
-        if (!value) return Flow::unusable();
-        w.cbNTCType->setCurrentIndex(*value == 0 ? 0 : 1);
-        return Flow::next();
-    };
-    ChainStep trigger = chainRow(checksSupport ? QStringLiteral("ReadOTP") : QStringLiteral("CMDReadOTP"),
-                                 [] { return frames::CMDReadOTP(); });
-    trigger.answered = [this](const QByteArray& answer) {
-        return showIn(w.lineEditHighOTP, ack::u16(answer)) ? Flow::next() : Flow::unusable();
-    };
-    rows << type << trigger;
-    for (ChainStep& row : rows)
-        row.failed = failed;
-    return {rows, [this](bool succeeded) {
-                if (succeeded) showStatus(QStringLiteral("Read successfully"));
-                otpReading = false;
-                showOtpButtons();
-            }};
+    run(std::move(chain));
 }
 
 // A write holds both OTP buttons, a read only its own, which shows "Reading" meanwhile. The

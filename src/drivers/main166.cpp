@@ -1,6 +1,5 @@
 #include "main166.h"
 
-#include "ntcsupport.h"
 #include "ui_mainwindow166_ui.h"
 
 MainWin166::MainWin166(SerialPort& serialport, bool state, int commway, QWidget* parent)
@@ -13,28 +12,8 @@ MainWin166::MainWin166(SerialPort& serialport, bool state, int commway, QWidget*
 
 MainWin166::~MainWin166() = default;
 
-QVector<ChainStep> MainWin166::initialReadRows() {
-    enum { ProductIndex = 5, FirmwareVersion, NtcType };
-    const QString retry = QString::fromLatin1(RetryWaitText);
-    QVector<ChainStep> rows{
-        withRetryTexts(channelStateRow(), retry),
-        withRetryTexts(addressModeRow(), retry),
-        withRetryTexts(defaultLevelRow(), retry),
-        withRetryTexts(addressRow(), retry),
-        // The boxes show the driver's channels by now; from here on a change is the user's.
-        afterwards(withRetryTexts(currentRow(), retry), [this] { attachChannelHandlers(); }),
-    };
-    // Some products take the NTC type only from a firmware version on; without it the NTC type
-    // read is left out. A check that fails counts, and the NTC type is read all the same.
-    rows << ntcSupportRows(QStringLiteral("CMDNTCPI"), QStringLiteral("CMDReadNTCVersion"), NtcType);
-    rows[ProductIndex].failed = [this] {
-        countFailure();
-        return Flow::to(NtcType);
-    };
-    rows[FirmwareVersion].failed = [this] {
-        countFailure();
-        return Flow::next();
-    };
-    rows << ntcTypeRow() << otpRow();
-    return rows;
+void MainWin166::startupRowOver(const Item& item) {
+    MultiChannelWindow::startupRowOver(item);
+    // The boxes show the driver's channels by now; from here on a change is the user's.
+    if (item.is(QStringLiteral("current"), 0)) attachChannelHandlers();
 }

@@ -20,7 +20,7 @@ public:
 
 private:
     DriverModel model() const override { return DriverModel::TX3; }
-    QVector<ChainStep> initialReadRows() override;
+    void startupRowOver(const Item& item) override;
 
     std::unique_ptr<Form166::Ui::MainWindow> ui;
 };

@@ -1,11 +1,12 @@
 #include "main170.h"
 
-#include "ack.h"
 #include "entries.h"
-#include "frames.h"
+#include "parameters.h"
+#include "serialport.h"
 #include "ui_mainwindow170.h"
 
-using namespace frames;
+#include <QHash>
+
 
 MainWin170::MainWin170(SerialPort& serialport, bool state, int commway, QWidget* parent)
     : DriverWindow(serialport, parent)
@@ -17,57 +18,51 @@ MainWin170::MainWin170(SerialPort& serialport, bool state, int commway, QWidget*
 MainWin170::~MainWin170() = default;
 
 void MainWin170::slot_WriteDefaultLevel() {
-    writeParameter({ui->btnWriteRDMFeature, ui->btnReadRDMFeature}, QStringLiteral("WriteDefaultLevel"), 10,
+    writeParameter({ui->btnWriteRDMFeature, ui->btnReadRDMFeature}, QStringLiteral("level"), 0,
+                   ui->spinDefaultlevel->value(),
                    {QStringLiteral("Write DMX512 default level."),
                     QStringLiteral("Write DMX512 default level successfully."),
                     QStringLiteral("Write DMX512 default level failed."),
-                    QStringLiteral("Write default level in broadcast way.")},
-                   [this] { return CMDWritePowerOnLevel(0, ui->spinDefaultlevel->value()); });
+                    QStringLiteral("Write default level in broadcast way.")});
 }
 
 void MainWin170::slot_ReadDefaultLevel() {
-    readParameter(
-        {ui->btnWriteRDMFeature, ui->btnReadRDMFeature}, QStringLiteral("ReadDefaultLevel"), 10,
-        {QStringLiteral("Read DMX512 default level."),
-         QStringLiteral("Read DMX512 default level successfully."),
-         QStringLiteral("Read DMX512 default level failed.")},
-        [] { return CMDReadPowerOnLevel(); },
-        [this](const QByteArray& answer) { return showIn(ui->spinDefaultlevel, ack::u8(answer)); });
+    readParameter({ui->btnWriteRDMFeature, ui->btnReadRDMFeature}, QStringLiteral("level"), 0,
+                  {QStringLiteral("Read DMX512 default level."),
+                   QStringLiteral("Read DMX512 default level successfully."),
+                   QStringLiteral("Read DMX512 default level failed.")},
+                  [this](int level) { showIn(ui->spinDefaultlevel, level); });
 }
 
 void MainWin170::slot_WriteRDMAddr() {
-    writeParameter({ui->btnWriteRDMAddr, ui->btnReadRDMAddr}, QStringLiteral("WriteRDMAddr"), 10,
-                   {QStringLiteral("Write DMX512 address."),
-                    QStringLiteral("Write DMX512 address successfully."),
+    writeParameter({ui->btnWriteRDMAddr, ui->btnReadRDMAddr}, QStringLiteral("address"), 0,
+                   ui->spinBoxAddress->value(),
+                   {QStringLiteral("Write DMX512 address."), QStringLiteral("Write DMX512 address successfully."),
                     QStringLiteral("Write DMX512 address failed."),
-                    QStringLiteral("Write DMX512 address in broadcast way.")},
-                   [this] { return CMDWriteAddr(0, ui->spinBoxAddress->value()); });
+                    QStringLiteral("Write DMX512 address in broadcast way.")});
 }
 
 void MainWin170::slot_ReadRDMAddr() {
-    readParameter(
-        {ui->btnWriteRDMAddr, ui->btnReadRDMAddr}, QStringLiteral("ReadRDMAddr"), 5,
-        {QStringLiteral("Read DMX512 address."), QStringLiteral("Read DMX512 address successfully."),
-         QStringLiteral("Read DMX512 address failed.")},
-        [] { return CMDReadDMXAddr(); },
-        [this](const QByteArray& answer) { return showIn(ui->spinBoxAddress, ack::u16(answer)); });
+    readParameter({ui->btnWriteRDMAddr, ui->btnReadRDMAddr}, QStringLiteral("address"), 0,
+                  {QStringLiteral("Read DMX512 address."), QStringLiteral("Read DMX512 address successfully."),
+                   QStringLiteral("Read DMX512 address failed.")},
+                  [this](int address) { showIn(ui->spinBoxAddress, address); });
 }
 
 void MainWin170::slot_CurrentProgram() {
     writeParameter(
-        {ui->btnCurrentPrgramming, ui->btnCurrentPrgrammingRead}, QStringLiteral("CurrentProgram"), 5,
+        {ui->btnCurrentPrgramming, ui->btnCurrentPrgrammingRead}, QStringLiteral("current"), 0,
+        takeCurrent(ui->lineEditCurrent),
         {QStringLiteral("Program output current."), QStringLiteral("Current programming successfully."),
-         QStringLiteral("Current programming failed."), QStringLiteral("Current program in broadcast way.")},
-        [this] { return CMDCurrentProgramming(0, takeCurrent(ui->lineEditCurrent)); });
+         QStringLiteral("Current programming failed."), QStringLiteral("Current program in broadcast way.")});
 }
 
 void MainWin170::slot_CurrentProgramRead() {
-    readParameter(
-        {ui->btnCurrentPrgramming, ui->btnCurrentPrgrammingRead}, QStringLiteral("ReadCurrentProgram"), 5,
-        {QStringLiteral("Read programmed current."), QStringLiteral("Read programmed current successfully."),
-         QStringLiteral("Read programmed current failed.")},
-        [] { return CMDReadCurrentProgramming(); },
-        [this](const QByteArray& answer) { return showIn(ui->lineEditCurrent, ack::u16(answer)); });
+    readParameter({ui->btnCurrentPrgramming, ui->btnCurrentPrgrammingRead}, QStringLiteral("current"), 0,
+                  {QStringLiteral("Read programmed current."),
+                   QStringLiteral("Read programmed current successfully."),
+                   QStringLiteral("Read programmed current failed.")},
+                  [this](int mA) { showIn(ui->lineEditCurrent, mA); });
 }
 
 // Both buttons of the group are held; their texts stay.
@@ -101,63 +96,60 @@ void MainWin170::enterDetectedMode() {
                    ui->btnDimming, ui->btnAddonFunctions, ui->btnConfig},
                   false);
     showStatus(QStringLiteral("Reading basic information from driver..."));
-    startInitialRead(initialReadRows());
+    startInitialRead();
 }
 
-// Every read shows a fallback value when it fails and then makes its widgets usable; the step
-// pause follows each but the last.
-QVector<ChainStep> MainWin170::initialReadRows() {
-    const auto startupRead = [this](ChainStep read, const QString& pending, const QString& retrying,
-                                    std::function<void()> then) {
-        read = afterwards(withRetryTexts(read, pending, retrying), std::move(then));
-        read.pauseAfter = true;
-        return read;
+// Every read of the start-up read shows a fallback value when it fails, announces its retry in
+// words of its own and then makes its widgets usable.
+
+void MainWin170::showStartupValue(const Item& item, int value) {
+    if (item.is(QStringLiteral("level"), 0))
+        showIn(ui->spinDefaultlevel, value);
+    else if (item.is(QStringLiteral("address"), 0))
+        showIn(ui->spinBoxAddress, value);
+    else if (item.is(QStringLiteral("current"), 0))
+        showIn(ui->lineEditCurrent, value);
+    else if (item.is(QStringLiteral("ntc-type")))
+        showNtcType(value);
+    else if (item.is(QStringLiteral("otp-trigger")))
+        showIn(ui->lineEditHighOTP, value);
+}
+
+void MainWin170::startupFallback(const Item& item) {
+    const auto fallback = [this](const char* name) { return findParameter(model(), QLatin1String(name))->fallback; };
+    if (item.is(QStringLiteral("level"), 0))
+        showIn(ui->spinDefaultlevel, fallback("level"));
+    else if (item.is(QStringLiteral("address"), 0))
+        showIn(ui->spinBoxAddress, fallback("address"));
+    else if (item.is(QStringLiteral("current"), 0))
+        showIn(ui->lineEditCurrent, fallback("current"));
+    else if (item.is(QStringLiteral("ntc-type")))
+        ntcTypeUnknown();
+    else if (item.is(QStringLiteral("otp-trigger")))
+        showIn(ui->lineEditHighOTP, fallback("otp-trigger"));
+}
+
+void MainWin170::startupRowOver(const Item& item) {
+    if (item.is(QStringLiteral("level"), 0))
+        makeUsable({ui->btnReadRDMFeature, ui->btnWriteRDMFeature});
+    else if (item.is(QStringLiteral("address"), 0))
+        makeUsable({ui->btnReadRDMAddr, ui->btnWriteRDMAddr});
+    else if (item.is(QStringLiteral("current"), 0))
+        makeUsable({ui->btnCurrentPrgramming, ui->btnCurrentPrgrammingRead, ui->cbNTCType});
+    else if (item.is(QStringLiteral("otp-trigger")))
+        makeUsable({ui->btnOTP, ui->btnOTPRead});
+}
+
+QString MainWin170::startupRetryText(const Item& item, int state) const {
+    // What each read says while the link waits 3 s (state 1) and as it tries again (state 2).
+    static const QHash<QString, QPair<QString, QString>> texts{
+        {"level", {"Read default level failed. and Wait 3s to try again.", "Try reading default level again."}},
+        {"address", {"Read DMX address failed. and Wait 3s to try again.", "Try reading DMX address again."}},
+        {"current",
+         {"Read programmed current failed. and Wait 3s to try again.", "Try reading programmed current again."}},
+        {"ntc-type", {RetryWaitText, {}}},
+        {"otp-trigger", {"Read OTP failed. and Wait 3s to try again.", "Try reading OTP again."}},
     };
-    QVector<ChainStep> rows{
-        startupRead(
-            readRow(
-                QStringLiteral("CMDReadPowerOnLevel"), [] { return CMDReadPowerOnLevel(); }, 10,
-                [this](const QByteArray& answer) { return showIn(ui->spinDefaultlevel, ack::u8(answer)); },
-                [this] { ui->spinDefaultlevel->setValue(255); }),
-            QStringLiteral("Read default level failed. and Wait 3s to try again."),
-            QStringLiteral("Try reading default level again."),
-            [this] {
-                makeUsable({ui->btnReadRDMFeature, ui->btnWriteRDMFeature});
-            }),
-        startupRead(
-            readRow(
-                QStringLiteral("CMDReadDMXAddr"), [] { return CMDReadDMXAddr(); }, 10,
-                [this](const QByteArray& answer) { return showIn(ui->spinBoxAddress, ack::u16(answer)); },
-                [this] { ui->spinBoxAddress->setValue(1); }),
-            QStringLiteral("Read DMX address failed. and Wait 3s to try again."),
-            QStringLiteral("Try reading DMX address again."),
-            [this] {
-                makeUsable({ui->btnReadRDMAddr, ui->btnWriteRDMAddr});
-            }),
-        startupRead(
-            readRow(
-                QStringLiteral("CMDReadCurrentProgramming"), [] { return CMDReadCurrentProgramming(); }, 10,
-                [this](const QByteArray& answer) { return showIn(ui->lineEditCurrent, ack::u16(answer)); },
-                [this] { ui->lineEditCurrent->setText(QStringLiteral("1200")); }),
-            QStringLiteral("Read programmed current failed. and Wait 3s to try again."),
-            QStringLiteral("Try reading programmed current again."),
-            [this] {
-                makeUsable({ui->btnCurrentPrgramming, ui->btnCurrentPrgrammingRead, ui->cbNTCType});
-            }),
-        ntcTypeRow(),
-        // The start-up read takes the trigger point from byte 2 alone.
-        startupRead(readRow(
-                        QStringLiteral("CMDReadOTP"), [] { return CMDReadOTP(); }, 10,
-                        [this](const QByteArray& answer) {
-                            return showIn(ui->lineEditHighOTP, ack::byteAt(answer, 2));
-                        },
-                        [this] { ui->lineEditHighOTP->setText(QStringLiteral("100")); }),
-                    QStringLiteral("Read OTP failed. and Wait 3s to try again."),
-                    QStringLiteral("Try reading OTP again."),
-                    [this] {
-                        makeUsable({ui->btnOTP, ui->btnOTPRead});
-                    }),
-    };
-    rows.last().pauseAfter = false;
-    return rows;
+    const QPair<QString, QString> pair = texts.value(item.name);
+    return state == OPStateRetryPending ? pair.first : pair.second;
 }

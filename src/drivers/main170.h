@@ -26,7 +26,10 @@ private:
     void enterDetectedMode() override;
     void holdButtons(ParameterButtons buttons, bool writing) override;
     void releaseButtons(ParameterButtons buttons, bool writing) override;
-    QVector<ChainStep> initialReadRows();
+    void showStartupValue(const Item& item, int value) override;
+    void startupFallback(const Item& item) override;
+    void startupRowOver(const Item& item) override;
+    QString startupRetryText(const Item& item, int state) const override;
 
     void slot_WriteDefaultLevel() override;
     void slot_ReadDefaultLevel() override;

@@ -2,6 +2,8 @@
 
 #include "ui_mainwindow0x178D_ui.h"
 
+#include <QComboBox>
+
 MainWin178DH::MainWin178DH(SerialPort& serialport, bool state, int commway, QWidget* parent)
     : MultiChannelWindow(serialport, parent)
     , ui(std::make_unique<Form178DH::Ui::MainWindow>()) {
@@ -11,16 +13,9 @@ MainWin178DH::MainWin178DH(SerialPort& serialport, bool state, int commway, QWid
 
 MainWin178DH::~MainWin178DH() = default;
 
-QVector<ChainStep> MainWin178DH::initialReadRows() {
-    return {
-        // The box shows the driver's channel 2 by now; from here on a change is the user's.
-        afterwards(withRetryTexts(channelStateRow(), QString::fromLatin1(RetryWaitText)),
-                   [this] { attachChannelHandlers(); }),
-        addressModeRow(),
-        defaultLevelRow(),
-        addressRow(),
-        afterwards(currentRow(), [this] { w.cbNTCType->setEnabled(true); }),
-        ntcTypeRow(),
-        otpRow(),
-    };
+void MainWin178DH::startupRowOver(const Item& item) {
+    MultiChannelWindow::startupRowOver(item);
+    // The box shows the driver's channel 2 by now; from here on a change is the user's.
+    if (item.is(QStringLiteral("channels"))) attachChannelHandlers();
+    if (item.is(QStringLiteral("current"), 0)) w.cbNTCType->setEnabled(true);
 }

@@ -20,7 +20,7 @@ public:
 
 private:
     DriverModel model() const override { return DriverModel::TX2; }
-    QVector<ChainStep> initialReadRows() override;
+    void startupRowOver(const Item& item) override;
 
     std::unique_ptr<Form178DH::Ui::MainWindow> ui;
 };

@@ -1,9 +1,9 @@
 #include "multichannelwindow.h"
 
-#include "ack.h"
 #include "entries.h"
 #include "frames.h"
 #include "models.h"
+#include "parameterops.h"
 #include "prompts.h"
 
 #include <QCheckBox>
@@ -13,7 +13,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-using namespace frames;
 
 MultiChannelWindow::MultiChannelWindow(SerialPort& serialport, QWidget* parent)
     : DriverWindow(serialport, parent) {}
@@ -37,64 +36,56 @@ const QString NotRead = QStringLiteral("Read failed");
 } // namespace
 
 void MultiChannelWindow::slot_WriteAddrMode() {
-    writeParameter({cw.btnWritePersonality, cw.btnReadPersonality}, QStringLiteral("WriteAddrMode"), 10,
+    writeParameter({cw.btnWritePersonality, cw.btnReadPersonality}, QStringLiteral("address-mode"), -1,
+                   cw.cbPersonality->currentIndex(),
                    {QStringLiteral("Write operating mode ..."), Written, NotWritten,
-                    QStringLiteral("Write address mode in broadcast way.")},
-                   [this] { return CMDWriteAddrMode(cw.cbPersonality->currentIndex()); });
+                    QStringLiteral("Write address mode in broadcast way.")});
 }
 
 void MultiChannelWindow::slot_ReadAddrMode() {
-    readParameter(
-        {cw.btnWritePersonality, cw.btnReadPersonality}, QStringLiteral("ReadAddrMode"), 10,
-        {QStringLiteral("Reading operating mode ..."), Read, NotRead}, [] { return CMDReadAddrMode(); },
-        [this](const QByteArray& answer) { return showAddressMode(ack::u8(answer)); });
+    readParameter({cw.btnWritePersonality, cw.btnReadPersonality}, QStringLiteral("address-mode"), -1,
+                  {QStringLiteral("Reading operating mode ..."), Read, NotRead},
+                  [this](int mode) { showAddressMode(mode); });
 }
 
 void MultiChannelWindow::slot_WriteDefaultLevel() {
-    writeParameter(
-        {w.btnWriteRDMFeature, w.btnReadRDMFeature}, QStringLiteral("WriteDefaultLevel"), 10,
-        {QStringLiteral("Writing default level..."), Written, NotWritten,
-         QStringLiteral("Write default level in broadcast way.")},
-        [this] { return CMDWritePowerOnLevel(defaultLevelChannel(true), w.spinDefaultlevel->value()); });
+    writeParameter({w.btnWriteRDMFeature, w.btnReadRDMFeature}, QStringLiteral("level"), defaultLevelChannel(true),
+                   w.spinDefaultlevel->value(),
+                   {QStringLiteral("Writing default level..."), Written, NotWritten,
+                    QStringLiteral("Write default level in broadcast way.")});
 }
 
 void MultiChannelWindow::slot_ReadDefaultLevel() {
-    readParameter(
-        {w.btnWriteRDMFeature, w.btnReadRDMFeature}, QStringLiteral("ReadDefaultLevel"), 10,
-        {QStringLiteral("Reading default level..."), Read, NotRead},
-        [this] { return CMDReadPowerOnLevel(defaultLevelChannel(false)); },
-        [this](const QByteArray& answer) { return showIn(w.spinDefaultlevel, ack::u8(answer)); });
+    readParameter({w.btnWriteRDMFeature, w.btnReadRDMFeature}, QStringLiteral("level"), defaultLevelChannel(false),
+                  {QStringLiteral("Reading default level..."), Read, NotRead},
+                  [this](int level) { showIn(w.spinDefaultlevel, level); });
 }
 
 void MultiChannelWindow::slot_WriteRDMAddr() {
-    writeParameter({w.btnWriteRDMAddr, w.btnReadRDMAddr}, QStringLiteral("WriteRDMAddr"), 10,
+    writeParameter({w.btnWriteRDMAddr, w.btnReadRDMAddr}, QStringLiteral("address"), addressChannel(),
+                   w.spinBoxAddress->value(),
                    {QStringLiteral("Writing RDM address..."), Written, NotWritten,
-                    QStringLiteral("Write DMX512 address in broadcast way.")},
-                   [this] { return CMDWriteAddr(addressChannel(), w.spinBoxAddress->value()); });
+                    QStringLiteral("Write DMX512 address in broadcast way.")});
 }
 
 void MultiChannelWindow::slot_ReadRDMAddr() {
-    readParameter(
-        {w.btnWriteRDMAddr, w.btnReadRDMAddr}, QStringLiteral("ReadRDMAddr"), 10,
-        {QStringLiteral("Reading DMX address..."), Read, NotRead},
-        [this] { return CMDReadDMXAddr(addressChannel()); },
-        [this](const QByteArray& answer) { return showIn(w.spinBoxAddress, ack::u16(answer)); });
+    readParameter({w.btnWriteRDMAddr, w.btnReadRDMAddr}, QStringLiteral("address"), addressChannel(),
+                  {QStringLiteral("Reading DMX address..."), Read, NotRead},
+                  [this](int address) { showIn(w.spinBoxAddress, address); });
 }
 
 void MultiChannelWindow::slot_CurrentProgram() {
     writeParameter(
-        {w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead}, QStringLiteral("CurrentProgram"), 10,
+        {w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead}, QStringLiteral("current"), currentChannel(),
+        takeCurrent(w.lineEditCurrent),
         {QStringLiteral("Current programming..."), QStringLiteral("Current program successfully"),
-         QStringLiteral("Current program failed"), QStringLiteral("Current program in broadcast way.")},
-        [this] { return CMDCurrentProgramming(currentChannel(), takeCurrent(w.lineEditCurrent)); });
+         QStringLiteral("Current program failed"), QStringLiteral("Current program in broadcast way.")});
 }
 
 void MultiChannelWindow::slot_CurrentProgramRead() {
-    readParameter(
-        {w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead}, QStringLiteral("ReadCurrentProgram"), 5,
-        {QStringLiteral("Reading current programming..."), Read, NotRead},
-        [this] { return CMDReadCurrentProgramming(currentChannel()); },
-        [this](const QByteArray& answer) { return showIn(w.lineEditCurrent, ack::u16(answer)); });
+    readParameter({w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead}, QStringLiteral("current"), currentChannel(),
+                  {QStringLiteral("Reading current programming..."), Read, NotRead},
+                  [this](int mA) { showIn(w.lineEditCurrent, mA); });
 }
 
 void MultiChannelWindow::connectModelWidgets() {
@@ -145,21 +136,17 @@ void MultiChannelWindow::enterDetectedMode() {
                    w.btnConfig},
                   false);
     checkAllChannels();
-    startInitialRead(initialReadRows());
+    startInitialRead();
 }
 
 // --- Channel selection ---
-
-int MultiChannelWindow::channelNumber(int index) const {
-    return modelInfo(model()).channelNumbers.value(index);
-}
 
 bool MultiChannelWindow::singleAddress() const {
     return cw.cbPersonality->currentIndex() == 0;
 }
 
 int MultiChannelWindow::defaultLevelChannel(bool write) {
-    if (!singleAddress()) return channelNumber(cw.cbPersonalityChannel->currentIndex());
+    if (!singleAddress()) return cw.cbPersonalityChannel->currentIndex();
     if (write) {
         cw.cbPersonalityChannel->setCurrentIndex(0);
         cw.cbPersonalityChannel->setEnabled(false);
@@ -168,16 +155,15 @@ int MultiChannelWindow::defaultLevelChannel(bool write) {
 }
 
 int MultiChannelWindow::addressChannel() {
-    if (!singleAddress()) return channelNumber(cw.cbDeviceAddr->currentIndex());
+    if (!singleAddress()) return cw.cbDeviceAddr->currentIndex();
     cw.cbDeviceAddr->setCurrentIndex(0);
     cw.cbDeviceAddr->setEnabled(false);
     return 0;
 }
 
 int MultiChannelWindow::currentChannel() const {
-    // "All" and CH01 both address channel number 0.
-    const int index = cw.cbChannel->currentIndex();
-    return index <= 0 ? 0 : channelNumber(index - 1);
+    // "All" and CH01 both address CH01.
+    return qMax(0, cw.cbChannel->currentIndex() - 1);
 }
 
 void MultiChannelWindow::slot_PersonalityChange(int index) {
@@ -194,11 +180,9 @@ void MultiChannelWindow::slot_PersonalityChange(int index) {
     }
 }
 
-bool MultiChannelWindow::showAddressMode(std::optional<int> mode) {
-    if (!mode) return false;
+void MultiChannelWindow::showAddressMode(int mode) {
     // Any answer but 0 means the driver is not in single-address mode.
-    cw.cbPersonality->setCurrentIndex(*mode == 0 ? 0 : 1);
-    return true;
+    cw.cbPersonality->setCurrentIndex(mode == 0 ? 0 : 1);
 }
 
 // --- Channel switches ---
@@ -210,13 +194,11 @@ void MultiChannelWindow::checkAllChannels() {
         channel.box->setChecked(true);
 }
 
-bool MultiChannelWindow::showChannelState(std::optional<int> mask) {
-    if (!mask) return false;
+void MultiChannelWindow::showChannelState(int mask) {
     // A state without channel 1's bit, or with bits of no channel, is not believed: all stay on.
-    const bool known = *mask == 1 || *mask == 3 || *mask == 5 || *mask == 7;
+    const bool known = mask == 1 || mask == 3 || mask == 5 || mask == 7;
     for (const SwitchableChannel& channel : switchable)
-        channel.box->setChecked(!known || (*mask & channel.maskBit));
-    return true;
+        channel.box->setChecked(!known || (mask & channel.maskBit));
 }
 
 void MultiChannelWindow::attachChannelHandlers() {
@@ -249,93 +231,67 @@ void MultiChannelWindow::slot_ChannelStateChange(int which) {
     for (const SwitchableChannel& c : switchable)
         if (c.box->isChecked()) mask |= c.maskBit;
     const QString verb = on ? QStringLiteral("Enable") : QStringLiteral("Disable");
-    ChainStep row = chainRow(
-        verb + name + QStringLiteral("ChannelState"), [mask] { return CMDWriteChannelState(mask); }, 5);
-    row.answered = [this, verb, name](const QByteArray&) {
+    OpHooks hooks;
+    hooks.done = [this, verb, name](const Item&, qint64) {
         showStatus(QStringLiteral("%1 %2 successfully.").arg(verb, name));
-        return Flow::done();
     };
     // A write that did not take puts the box back, in broadcast mode too.
-    row.failed = [this, verb, name, box = channel.box, on] {
+    hooks.missed = [this, verb, name, box = channel.box, on](const Item&) {
         showStatus(QStringLiteral("%1 %2 failed").arg(verb, name));
         setCheckedQuietly(box, !on);
-        return Flow::fail();
     };
     showStatus(QStringLiteral("%1 channel %2")
                    .arg(on ? QStringLiteral("Enabling") : QStringLiteral("Disabling"))
                    .arg(channel.number));
-    run({{row}, {}});
+    run(channelSwitch(model(), channel.number, on, mask, hooks));
 }
 
 // --- Initial read ---
 
-namespace {
-// Every row of the shared start-up read but the last is followed by the step pause.
-ChainStep pausedAfter(ChainStep row) {
-    row.pauseAfter = true;
-    return row;
-}
-} // namespace
-
-ChainStep MultiChannelWindow::channelStateRow() {
-    return pausedAfter(readRow(
-        QStringLiteral("ReadChannelMask"), [] { return CMDReadChannelState(); }, 5,
-        [this](const QByteArray& answer) { return showChannelState(ack::u8(answer)); },
-        [this] { checkAllChannels(); }));
-}
-
-ChainStep MultiChannelWindow::addressModeRow() {
-    const ChainStep row = readRow(
-        QStringLiteral("ReadAddrMode"), [] { return CMDReadAddrMode(); }, 5,
-        [this](const QByteArray& answer) {
-            const std::optional<int> mode = ack::u8(answer);
-            if (!showAddressMode(mode)) return false;
-            cw.cbPersonality->setEnabled(true);
-            cw.cbPersonalityChannel->setEnabled(*mode != 0);
-            return true;
-        },
-        [this] {
-            cw.cbPersonality->setCurrentIndex(0);
-            cw.cbPersonality->setEnabled(true);
-            cw.cbPersonalityChannel->setEnabled(false);
-        });
-    return pausedAfter(afterwards(row, [this] {
-        makeUsable({cw.btnWritePersonality, cw.btnReadPersonality});
-    }));
+void MultiChannelWindow::showStartupValue(const Item& item, int value) {
+    if (item.is(QStringLiteral("channels"))) {
+        showChannelState(value);
+    } else if (item.is(QStringLiteral("address-mode"))) {
+        showAddressMode(value);
+        cw.cbPersonality->setEnabled(true);
+        cw.cbPersonalityChannel->setEnabled(value != 0);
+    } else if (item.is(QStringLiteral("level"), 0)) {
+        showIn(w.spinDefaultlevel, value);
+    } else if (item.is(QStringLiteral("address"), 0)) {
+        showIn(w.spinBoxAddress, value);
+    } else if (item.is(QStringLiteral("current"), 0)) {
+        showIn(w.lineEditCurrent, value);
+    } else if (item.is(QStringLiteral("ntc-type"))) {
+        showNtcType(value);
+    } else if (item.is(QStringLiteral("otp-trigger"))) {
+        showIn(w.lineEditHighOTP, value);
+    }
 }
 
-ChainStep MultiChannelWindow::unlockingRow(const QString& tag, std::function<QByteArray()> frame,
-                                           std::function<bool(const QByteArray&)> show,
-                                           const QVector<QWidget*>& widgets) {
-    return onEveryState(readRow(tag, std::move(frame), 10, std::move(show)),
-                        [this, widgets] { makeUsable(widgets); });
+void MultiChannelWindow::startupFallback(const Item& item) {
+    if (item.is(QStringLiteral("channels"))) {
+        checkAllChannels();
+    } else if (item.is(QStringLiteral("address-mode"))) {
+        cw.cbPersonality->setCurrentIndex(0);
+        cw.cbPersonality->setEnabled(true);
+        cw.cbPersonalityChannel->setEnabled(false);
+    } else if (item.is(QStringLiteral("ntc-type"))) {
+        ntcTypeUnknown();
+    }
 }
 
-ChainStep MultiChannelWindow::defaultLevelRow() {
-    return pausedAfter(unlockingRow(
-        QStringLiteral("ReadDefaultLevel"), [] { return CMDReadPowerOnLevel(); },
-        [this](const QByteArray& answer) { return showIn(w.spinDefaultlevel, ack::u8(answer)); },
-        {w.spinDefaultlevel, w.btnWriteRDMFeature, w.btnReadRDMFeature}));
+void MultiChannelWindow::startupRowTouched(const Item& item) {
+    // These rows make their widgets usable on every state they receive, the retries included.
+    if (item.is(QStringLiteral("level"), 0))
+        makeUsable({w.spinDefaultlevel, w.btnWriteRDMFeature, w.btnReadRDMFeature});
+    else if (item.is(QStringLiteral("address"), 0))
+        makeUsable({w.spinBoxAddress, w.btnWriteRDMAddr, w.btnReadRDMAddr});
+    else if (item.is(QStringLiteral("current"), 0))
+        makeUsable({cw.cbChannel, w.lineEditCurrent, w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead});
+    else if (item.is(QStringLiteral("otp-trigger")))
+        makeUsable({w.btnOTP, w.btnOTPRead, w.lineEditHighOTP});
 }
 
-ChainStep MultiChannelWindow::addressRow() {
-    return pausedAfter(unlockingRow(
-        QStringLiteral("ReadDMXAddr"), [] { return CMDReadDMXAddr(); },
-        [this](const QByteArray& answer) { return showIn(w.spinBoxAddress, ack::u16(answer)); },
-        {w.spinBoxAddress, w.btnWriteRDMAddr, w.btnReadRDMAddr}));
-}
-
-ChainStep MultiChannelWindow::currentRow() {
-    return pausedAfter(unlockingRow(
-        QStringLiteral("ReadProgrammedCurrent"), [] { return CMDReadCurrentProgramming(); },
-        [this](const QByteArray& answer) { return showIn(w.lineEditCurrent, ack::u16(answer)); },
-        {cw.cbChannel, w.lineEditCurrent, w.btnCurrentPrgramming, w.btnCurrentPrgrammingRead}));
-}
-
-ChainStep MultiChannelWindow::otpRow() {
-    // The start-up read takes the trigger point from byte 2 alone.
-    return unlockingRow(
-        QStringLiteral("CMDReadOTP"), [] { return CMDReadOTP(); },
-        [this](const QByteArray& answer) { return showIn(w.lineEditHighOTP, ack::byteAt(answer, 2)); },
-        {w.btnOTP, w.btnOTPRead, w.lineEditHighOTP});
+void MultiChannelWindow::startupRowOver(const Item& item) {
+    if (item.is(QStringLiteral("address-mode"))) makeUsable({cw.btnWritePersonality, cw.btnReadPersonality});
 }

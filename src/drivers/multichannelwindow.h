@@ -30,21 +30,12 @@ protected:
     void enterDetectedMode() override;
     void connectModelWidgets() override;
 
-    // The model's initial read.
-    virtual QVector<ChainStep> initialReadRows() = 0;
-
-    // Rows of the initial read that both models have, in this order. Every frame addresses
-    // channel 1, whatever the selectors show.
-    ChainStep channelStateRow();
-    ChainStep addressModeRow();
-    ChainStep defaultLevelRow();
-    ChainStep addressRow();
-    ChainStep currentRow();
-    ChainStep otpRow();
-    // A row that shows its answer with `show` and makes `widgets` usable on every state it
-    // receives, the retries included.
-    ChainStep unlockingRow(const QString& tag, std::function<QByteArray()> frame,
-                           std::function<bool(const QByteArray&)> show, const QVector<QWidget*>& widgets);
+    // The start-up read's rows that both models have meet the form here; each model adds when
+    // its channel handlers are attached.
+    void showStartupValue(const Item& item, int value) override;
+    void startupFallback(const Item& item) override;
+    void startupRowTouched(const Item& item) override;
+    void startupRowOver(const Item& item) override;
 
     // From now on a change of a channel box asks for confirmation and writes the channel state.
     void attachChannelHandlers();
@@ -62,9 +53,7 @@ private:
     void slot_CurrentProgram() override;
     void slot_CurrentProgramRead() override;
 
-    // The channel number in the frames of CH01, CH02, ...
-    int channelNumber(int index) const;
-    // The per-channel operations' channel numbers; in "Single address" mode some reset their
+    // The per-channel operations' channels (CH01: 0); in "Single address" mode some reset their
     // selector to CH01 and disable it.
     bool singleAddress() const;
     int defaultLevelChannel(bool write);
@@ -75,8 +64,8 @@ private:
     void slot_ChannelStateChange(int which);
     void checkAllChannels();
     void setCheckedQuietly(QCheckBox* box, bool checked);
-    bool showChannelState(std::optional<int> mask);
-    bool showAddressMode(std::optional<int> mode);
+    void showChannelState(int mask);
+    void showAddressMode(int mode);
 
     QVector<SwitchableChannel> switchable;
     QString broadcastStatus;

@@ -30,6 +30,12 @@ void Operation::cancel() {
     deleteLater();
 }
 
+void Operation::stopAfterCurrent() {
+    if (!running) return;
+    stopping = true;
+    if (!exchange) proceed(Next::finish());
+}
+
 void Operation::send(int index) {
     if (!running)
         return;
@@ -61,7 +67,7 @@ void Operation::proceed(const Next& next) {
     auto go = [this, next] {
         if (!running)
             return;
-        if (next.kind == Next::Step) {
+        if (next.kind == Next::Step && !stopping) {
             send(next.index);
         } else {
             running = false;
@@ -70,7 +76,7 @@ void Operation::proceed(const Next& next) {
             deleteLater();
         }
     };
-    if (next.pauseMs > 0)
+    if (next.pauseMs > 0 && !stopping)
         QTimer::singleShot(next.pauseMs, Qt::PreciseTimer, this, go);
     else
         go();

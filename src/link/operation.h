@@ -49,6 +49,10 @@ public:
     void start(int first = 0, int pauseMs = 0);
     // Ends the operation: no further frame is sent and no handler runs.
     void cancel();
+    // Ends the operation once the exchange in flight (its retry included) is over and its handler
+    // has run; no further frame is sent. One in a pause ends at once. Unlike cancel(), finished()
+    // is emitted.
+    void stopAfterCurrent();
     bool isRunning() const { return running; }
 
 signals:
@@ -67,4 +71,5 @@ private:
     int current = -1;
     ExchangeId exchange = 0;
     bool running = false;
+    bool stopping = false;
 };

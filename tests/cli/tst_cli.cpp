@@ -113,11 +113,13 @@ void TestCli::commandOutput_data() {
         << "{\"result\":\"done\",\"written\":[{\"name\":\"address-mode\","
            "\"value\":1,\"verified\":true}]}\n"
         << Frames{CMDReadProductIndex(), CMDReadFwVersion(), CMDWriteAddrMode(1), CMDReadAddrMode()};
+    // The trigger point goes with the whole OTP write, as the window sends it: the NTC type not
+    // given is the driver's own, read first.
     QTest::newRow("write no-verify") << SimModel::TX1 << false
                                      << QStringList{"write", "otp-trigger=90", "--no-verify"} << 0
                                      << "otp-trigger  90\n"
-                                     << Frames{CMDReadProductIndex(), CMDWriteOTP(0, 90),
-                                               CMDWriteOTP(1, 100)};
+                                     << Frames{CMDReadProductIndex(), CMDReadNTCType(), CMDWriteOTP(0, 90),
+                                               CMDWriteOTP(1, 100), CMDWriteNTCType(0)};
     QTest::newRow("write broadcast: no detection, no read-back")
         << SimModel::TX3 << false << QStringList{"--model", "tx3", "write", "--broadcast", "current=1000"}
         << 0 << "current CH01  1000\n"

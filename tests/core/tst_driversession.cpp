@@ -179,6 +179,7 @@ void TestDriverSession::readsEveryParameterOnEveryChannel() {
 
     const ReadReport r = b.session.read(model);
     QCOMPARE(int(r.outcome), int(Outcome::Done));
+    // The window's start-up read (channel 1 of each value), then the other channels.
     Frames expected;
     QStringList got, want;
     if (modelInfo(model).hasChannelState) {
@@ -186,18 +187,7 @@ void TestDriverSession::readsEveryParameterOnEveryChannel() {
         want << "channels=1"
              << "address-mode=1";
     }
-    for (int i = 0; i < numbers.size(); ++i) {
-        expected << CMDReadPowerOnLevel(numbers[i]);
-        want << QStringLiteral("level@%1=%2").arg(i).arg(10 + i);
-    }
-    for (int i = 0; i < numbers.size(); ++i) {
-        expected << CMDReadDMXAddr(numbers[i]);
-        want << QStringLiteral("address@%1=%2").arg(i).arg(300 + i);
-    }
-    for (int i = 0; i < numbers.size(); ++i) {
-        expected << CMDReadCurrentProgramming(numbers[i]);
-        want << QStringLiteral("current@%1=%2").arg(i).arg(800 + i);
-    }
+    expected << CMDReadPowerOnLevel(0) << CMDReadDMXAddr(0) << CMDReadCurrentProgramming(0);
     // The models that check NTC support ask the product index first; a product whose index has
     // the low byte 92 or 166 is asked its firmware version as well.
     if (modelInfo(model).checksNtcSupport) {
@@ -206,6 +196,18 @@ void TestDriverSession::readsEveryParameterOnEveryChannel() {
         if (low == 92 || low == 166) expected << CMDReadFwVersion();
     }
     expected << CMDReadNTCType() << CMDReadOTP();
+    for (int i = 0; i < numbers.size(); ++i)
+        want << QStringLiteral("level@%1=%2").arg(i).arg(10 + i);
+    for (int i = 0; i < numbers.size(); ++i)
+        want << QStringLiteral("address@%1=%2").arg(i).arg(300 + i);
+    for (int i = 0; i < numbers.size(); ++i)
+        want << QStringLiteral("current@%1=%2").arg(i).arg(800 + i);
+    for (int i = 1; i < numbers.size(); ++i)
+        expected << CMDReadPowerOnLevel(numbers[i]);
+    for (int i = 1; i < numbers.size(); ++i)
+        expected << CMDReadDMXAddr(numbers[i]);
+    for (int i = 1; i < numbers.size(); ++i)
+        expected << CMDReadCurrentProgramming(numbers[i]);
     want << "ntc-type=1"
          << "otp-trigger=95";
     got = describe(r.values);
@@ -225,13 +227,16 @@ void TestDriverSession::olderDriverSkipsTheNtcType() {
     QVERIFY(r.values[0].unsupported);
     QCOMPARE(b.tool.hostFrames(), (Frames{CMDReadProductIndex(), CMDReadFwVersion()}));
 
-    // Nor is it written: the write stops before its frame.
+    // Nor is it written: the OTP write leaves it out as the window's does, and says it does not
+    // apply. The trigger point it writes with it is the driver's own, read first.
     b.tool.clearRecords();
     const WriteReport w =
         b.session.write(DriverModel::TX3, {assign(DriverModel::TX3, "ntc-type", -1, 1)}, false, true);
-    QCOMPARE(int(w.outcome), int(Outcome::Failed));
-    QVERIFY(w.at && w.at->unsupported);
-    QCOMPARE(b.tool.hostFrames(), (Frames{CMDReadProductIndex(), CMDReadFwVersion()}));
+    QCOMPARE(int(w.outcome), int(Outcome::Done));
+    QCOMPARE(w.states, QVector<WriteReport::State>{WriteReport::State::NotApplicable});
+    QCOMPARE(b.tool.hostFrames(), (Frames{CMDReadOTP(), CMDReadProductIndex(), CMDReadFwVersion(), CMDWriteOTP(0, 100),
+                                          CMDWriteOTP(1, 110), CMDReadProductIndex(), CMDReadFwVersion(),
+                                          CMDReadOTP()}));
 }
 
 void TestDriverSession::writeThenReadBack_data() {
@@ -251,14 +256,20 @@ void TestDriverSession::writeThenReadBack_data() {
                                   << Frames{CMDWriteChannelState(5), CMDReadChannelState()};
     QTest::newRow("tx2 address mode") << SimModel::TX2 << DriverModel::TX2 << "address-mode" << -1 << 1
                                       << Frames{CMDWriteAddrMode(1), CMDReadAddrMode()};
-    QTest::newRow("tx1 otp: trigger, then maximum point")
+    // The values of the OTP group go as the window's OTP write sends them, the one not given
+    // read from the driver first, and come back as its OTP read reads them.
+    QTest::newRow("tx1 otp: trigger, maximum point, the NTC type it has")
         << SimModel::TX1 << DriverModel::TX1 << "otp-trigger" << -1 << 85
-        << Frames{CMDWriteOTP(0, 85), CMDWriteOTP(1, 95), CMDReadOTP()};
+        << Frames{CMDReadNTCType(), CMDWriteOTP(0, 85), CMDWriteOTP(1, 95), CMDWriteNTCType(0),
+                  CMDReadNTCType(), CMDReadOTP()};
     QTest::newRow("tx3 ntc type: support check first")
         << SimModel::TX3 << DriverModel::TX3 << "ntc-type" << -1 << 1
-        << Frames{CMDReadProductIndex(), CMDReadFwVersion(), CMDWriteNTCType(1), CMDReadNTCType()};
+        << Frames{CMDReadOTP(),         CMDReadProductIndex(), CMDReadFwVersion(), CMDWriteNTCType(1),
+                  CMDWriteOTP(0, 100),  CMDWriteOTP(1, 110),   CMDReadProductIndex(), CMDReadFwVersion(),
+                  CMDReadNTCType(),     CMDReadOTP()};
     QTest::newRow("tx2 ntc type") << SimModel::TX2 << DriverModel::TX2 << "ntc-type" << -1 << 1
-                                  << Frames{CMDWriteNTCType(1), CMDReadNTCType()};
+                                  << Frames{CMDReadOTP(), CMDWriteOTP(0, 100), CMDWriteOTP(1, 110),
+                                            CMDWriteNTCType(1), CMDReadNTCType(), CMDReadOTP()};
 }
 
 void TestDriverSession::writeThenReadBack() {

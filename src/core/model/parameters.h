@@ -9,9 +9,15 @@
 #include <optional>
 
 // One parameter of a driver as the model windows handle it: the frames that read and write it
-// (per channel number where it is per channel), how long the link waits for each answer, how
-// its answer is read, the values it takes and where a profile keeps it.
+// (per channel number where it is per channel), how long the link waits for each answer, the
+// windows' tags of those exchanges, how its answer is read, the values it takes, what stands for
+// it where nothing else does, and where a profile keeps it. A new parameter is a row here (and
+// its widget on the forms).
 struct Parameter {
+    // How the parameter is written: alone, or by the over-temperature protection write with the
+    // other values of that group (the trigger point, its maximum point and the NTC type).
+    enum class Group { Own, Otp };
+
     QString name;        // the user's word for it: "address"
     QString description; // one line for a listing
     bool perChannel = false;
@@ -20,16 +26,19 @@ struct Parameter {
     QVector<int> allowed; // when not empty, the only values taken (within min and max)
     int readWait = 10;    // polls of 10 ms
     int writeWait = 10;
-    std::function<QByteArray(int channel)> readFrame;
-    // The frames of a write, in order; the step pause comes between them.
-    std::function<QVector<QByteArray>(int channel, int value)> writeFrames;
+    QString readTag;  // the windows' tags of its Read and Write buttons' exchanges
+    QString writeTag;
+    std::function<QByteArray(int channelNumber)> readFrame;
+    std::function<QByteArray(int channelNumber, int value)> writeFrame;
     // The value in an acknowledged read; nothing when the answer lacks it.
     std::function<std::optional<int>(const QByteArray& ack)> value;
     QString profileWidget; // the profile key's widget name; empty: not in profiles
     // The names of the values, by value, when they have names ("33K", "10K").
     QVector<QString> valueNames = {};
-    // What a profile's text that is not a number stands for (a free-text field's fallback).
+    // What stands for the value where none is known: a fresh window's value, and what a free-text
+    // field that is not a number gives.
     int fallback = 0;
+    Group group = Group::Own;
 
     bool accepts(int v) const { return v >= min && v <= max && (allowed.isEmpty() || allowed.contains(v)); }
     // The value a window's widget would hold: `v` held to the range.

@@ -29,8 +29,11 @@ Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner)
         const int after = steps.at(from).pauseAfter ? pause : 0;
         switch (flow.kind) {
         case Flow::Next:
-        case Flow::To: {
-            const int target = flow.kind == Flow::Next ? from + 1 : flow.index;
+        case Flow::To:
+        case Flow::Skip: {
+            const int target = flow.kind == Flow::Next ? from + 1
+                               : flow.kind == Flow::To ? flow.index
+                                                       : from + 1 + flow.index;
             if (target >= count) {
                 *succeeded = true;
                 return Next::finish(after);

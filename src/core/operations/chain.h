@@ -12,6 +12,7 @@ struct Flow {
     enum Kind {
         Next,     // the following step (past the last: the chain succeeded)
         To,       // step `index` (the step count: the chain succeeded)
+        Skip,     // past the next `index` steps
         Done,     // the chain succeeded here; the remaining steps and pauses are skipped
         Unusable, // from an answer: it lacks the value, so the step's failure branch runs
         Fail,     // the chain ends failed
@@ -20,9 +21,22 @@ struct Flow {
 
     static Flow next() { return {Next}; }
     static Flow to(int index) { return {To, index}; }
+    static Flow skip(int count) { return {Skip, count}; }
     static Flow done() { return {Done}; }
     static Flow unusable() { return {Unusable}; }
     static Flow fail() { return {Fail}; }
+};
+
+// What one step of an operation concerns, as every front end names it: a value of the driver
+// (a parameter's name in the parameter table, "clo-time", "std-level", ...) with its channel or
+// point, or a check or command ("ntc-support", "enter-update-mode", ...).
+struct Item {
+    QString name;
+    int index = -1;        // the channel (CH01: 0) or the point (the first: 0); -1 for none
+    bool counted = true;   // its failure makes the operation's values incomplete
+    bool announced = false; // the windows announce the retry of its exchange
+
+    bool is(const QString& n, int i = -1) const { return name == n && index == i; }
 };
 
 // One acknowledged exchange of a chain, as a row: what it sends, how long the link waits for the
@@ -30,6 +44,7 @@ struct Flow {
 // window shows texts and values; the chain itself knows no widget.
 struct ChainStep {
     QString tag;                             // the owner's record of the step in flight while it runs
+    Item item;                               // what the step reads, writes or asks
     std::function<QByteArray()> frame;       // built when the step is sent
     int wait = 10;                           // polls of 10 ms
     bool pauseBefore = false;                // the step pause comes before this step's frame

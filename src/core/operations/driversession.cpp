@@ -8,6 +8,7 @@
 #include "frames.h"
 #include "levels.h"
 #include "ntcsupport.h"
+#include "valueops.h"
 #include "productindex.h"
 #include "profile.h"
 #include "serialport.h"
@@ -37,9 +38,6 @@ constexpr int CounterWait = 10;
 constexpr int StdReadWait = 5;
 constexpr int CloPoints = 8;
 
-int channelNumber(const ModelInfo& info, int channel) {
-    return channel < 0 ? 0 : info.channelNumbers.value(channel);
-}
 
 // The parameter reads of `which` (every parameter when empty), channel by channel.
 QVector<ParameterValue> readPlan(DriverModel model, const QVector<const Parameter*>& which) {
@@ -70,24 +68,17 @@ void DriverSession::requestStop() {
     stopping = true;
     if (auto* thread = qobject_cast<ThreadDownLoadFlash*>(download.data())) thread->stop();
     // A step still in its pause has sent nothing: it ends here. One on the wire runs out.
-    if (running && !sent && stoppable) {
-        running->cancel();
-        if (waiting) waiting->quit();
-    }
+    if (running) running->stopAfterCurrent();
 }
 
 std::optional<QByteArray> DriverSession::exchange(const QString& stepTag, const QByteArray& frame, int wait,
-                                                  int pauseMs, bool canStop) {
-    if (stopping && canStop) return std::nullopt;
-    stoppable = canStop;
+                                                  int pauseMs) {
+    if (stopping) return std::nullopt;
     std::optional<QByteArray> answer;
     Chain chain;
     chain.steps << chainRow(
         stepTag,
-        [this, frame] {
-            sent = true;
-            return frame;
-        },
+        [frame] { return frame; },
         wait,
         [&answer](const QByteArray& a) {
             answer = a;
@@ -96,7 +87,6 @@ std::optional<QByteArray> DriverSession::exchange(const QString& stepTag, const 
     chain.leadMs = pauseMs;
     QEventLoop loop;
     chain.finished = [&loop](bool) { loop.quit(); };
-    sent = false;
     waiting = &loop;
     running = runChain(link, tag, std::move(chain), this);
     loop.exec();
@@ -139,90 +129,144 @@ Detection DriverSession::detect() {
     return found;
 }
 
-bool DriverSession::takesNtcType(DriverModel model) {
-    if (!modelInfo(model).checksNtcSupport) return true;
-    // As the window's start-up read: an answer that cannot be judged leaves the NTC type to try.
-    const auto index = exchange(QStringLiteral("CMDNTCPI"), CMDReadProductIndex(), NtcCheckWait);
-    const std::optional<bool> check = index ? answerNeedsVersionCheck(*index) : std::nullopt;
-    if (!check || !*check) return true;
-    const auto version = exchange(QStringLiteral("CMDReadNTCVersion"), CMDReadFwVersion(), NtcCheckWait);
-    const std::optional<bool> takes = version ? answerTakesNtcType(*version) : std::nullopt;
-    return takes.value_or(true);
+namespace {
+// How the session names a step in its progress reports: "level CH02", "ntc-type".
+QString itemText(const Item& item) {
+    if (item.index < 0) return item.name;
+    return QStringLiteral("%1 CH%2").arg(item.name).arg(item.index + 1, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<int> DriverSession::readValue(const Parameter& p, int number, int pauseMs) {
-    const auto answer = exchange(QStringLiteral("Read ") + p.name, p.readFrame(number), p.readWait, pauseMs);
-    return answer ? p.value(*answer) : std::nullopt;
+// Where `item` is in `values`; -1 when it is none of them.
+int indexOf(const QVector<ParameterValue>& values, const Item& item) {
+    for (int i = 0; i < values.size(); ++i) {
+        const ParameterValue& v = values.at(i);
+        if (v.parameter->name == item.name && (v.parameter->perChannel ? v.channel : -1) == item.index) return i;
+    }
+    return -1;
+}
+} // namespace
+
+bool DriverSession::run(Chain chain) {
+    if (stopping) return false;
+    const int total = chain.steps.size();
+    if (total == 0) return true;
+    // As a step ends, the next one begins (a skipped step among them is passed over quickly).
+    for (int i = 0; i < total; ++i) {
+        ChainStep& step = chain.steps[i];
+        const QString next = i + 1 < total ? itemText(chain.steps.at(i + 1).item) : QString();
+        const auto ended = [this, done = i + 1, total, next] { emit progress(done, total, next); };
+        step.answered = [answered = step.answered, ended](const QByteArray& ack) {
+            const Flow flow = answered ? answered(ack) : Flow::next();
+            if (flow.kind != Flow::Unusable) ended();
+            return flow;
+        };
+        step.failed = [failed = step.failed, ended] {
+            const Flow flow = failed ? failed() : Flow::fail();
+            ended();
+            return flow;
+        };
+    }
+    emit progress(0, total, itemText(chain.steps.first().item));
+    bool succeeded = false;
+    QEventLoop loop;
+    chain.finished = [&](bool ok) {
+        succeeded = ok;
+        loop.quit();
+    };
+    waiting = &loop;
+    running = runChain(link, tag, std::move(chain), this);
+    loop.exec();
+    waiting = nullptr;
+    return succeeded && !stopping;
 }
 
 ReadReport DriverSession::read(DriverModel model, const QVector<const Parameter*>& which) {
-    const ModelInfo& info = modelInfo(model);
+    return readInto(readPlan(model, which), [model, all = which.isEmpty()](const OpHooks& hooks,
+                                                                            const QVector<ParameterValue>& plan) {
+        return all ? readAllValues(model, hooks) : readValues(model, plan, hooks);
+    });
+}
+
+ReadReport DriverSession::read(DriverModel model, const QVector<ParameterValue>& which) {
+    return readInto(which, [model](const OpHooks& hooks, const QVector<ParameterValue>& plan) {
+        return readValues(model, plan, hooks);
+    });
+}
+
+ReadReport DriverSession::readInto(QVector<ParameterValue> plan,
+                                   const std::function<Chain(const OpHooks&, const QVector<ParameterValue>&)>& chain) {
     ReadReport report;
-    report.values = readPlan(model, which);
-    const int pause = timing().stepPauseMs;
-    for (int i = 0; i < report.values.size(); ++i) {
-        ParameterValue& v = report.values[i];
-        emit progress(i, report.values.size(),
-                      v.channel < 0 ? v.parameter->name
-                                    : QStringLiteral("%1 CH%2")
-                                          .arg(v.parameter->name)
-                                          .arg(v.channel + 1, 2, 10, QLatin1Char('0')));
-        if (v.parameter->name == QLatin1String("ntc-type") && !takesNtcType(model)) {
-            v.unsupported = true;
-            continue;
-        }
-        v.value = readValue(*v.parameter, channelNumber(info, v.channel), i == 0 ? 0 : pause);
-        if (stopping) {
-            report.outcome = Outcome::Stopped;
-            report.values.resize(v.value ? i + 1 : i);
-            return report;
-        }
-        if (!v.value) report.outcome = Outcome::Failed;
+    report.values = std::move(plan);
+    OpHooks hooks;
+    hooks.done = [&report](const Item& item, qint64 value) {
+        const int i = indexOf(report.values, item);
+        if (i >= 0) report.values[i].value = int(value);
+    };
+    hooks.decided = [&report](const Item& item, bool takes) {
+        if (item.name != QLatin1String("ntc-support") || takes) return;
+        const int i = indexOf(report.values, {QStringLiteral("ntc-type")});
+        if (i >= 0) report.values[i].unsupported = true;
+    };
+    run(chain(hooks, report.values));
+    if (stopping) {
+        // What was read before the stop; nothing of what was not.
+        report.outcome = Outcome::Stopped;
+        QVector<ParameterValue> read;
+        for (const ParameterValue& v : report.values)
+            if (v.value || v.unsupported) read << v;
+        report.values = read;
+        return report;
     }
+    for (const ParameterValue& v : report.values)
+        if (!v.value && !v.unsupported) report.outcome = Outcome::Failed;
     return report;
 }
 
 WriteReport DriverSession::write(DriverModel model, const QVector<ParameterValue>& values, bool broadcast,
                                  bool verify) {
-    const ModelInfo& info = modelInfo(model);
-    const int pause = timing().stepPauseMs;
+    using State = WriteReport::State;
     WriteReport report;
-    for (const ParameterValue& v : values) {
-        const Parameter& p = *v.parameter;
-        const int number = channelNumber(info, v.channel);
-        emit progress(report.written, values.size(), p.name);
-        const auto end = [&](Outcome outcome) {
-            report.outcome = stopping ? Outcome::Stopped : outcome;
-            report.at = v;
-            return report;
-        };
-        if (!broadcast && p.name == QLatin1String("ntc-type") && !takesNtcType(model)) {
-            report.at = v;
-            report.at->unsupported = true;
-            report.outcome = stopping ? Outcome::Stopped : Outcome::Failed;
-            return report;
+    report.states.fill(State::NotWritten, values.size());
+    const auto set = [&](const Item& item, State state) {
+        const int i = indexOf(values, item);
+        if (i >= 0) report.states[i] = state;
+    };
+    bool triggerAcked = false;
+    bool differed = false;
+    WriteHooks hooks;
+    hooks.written = [&](const Item& item, qint64) {
+        // The trigger point is written once its maximum point is too.
+        if (item.is(QStringLiteral("otp-trigger"))) {
+            triggerAcked = true;
+        } else if (item.is(QStringLiteral("otp-maximum"))) {
+            if (triggerAcked) set({QStringLiteral("otp-trigger")}, State::Written);
+        } else {
+            set(item, State::Written);
         }
-        const QVector<QByteArray> frames = p.writeFrames(number, *v.value);
-        for (int f = 0; f < frames.size(); ++f) {
-            const bool first = report.written == 0 && f == 0;
-            const bool acked = exchange(QStringLiteral("Write ") + p.name, frames.at(f), p.writeWait,
-                                        first ? 0 : pause, f == 0)
-                                   .has_value();
-            if ((stopping && f == 0 && !acked) || (!acked && !broadcast)) return end(Outcome::Failed);
-        }
-        if (stopping) {
-            report.atWritten = true;
-            return end(Outcome::Stopped);
-        }
-        if (verify && !broadcast) {
-            const std::optional<int> back = readValue(p, number, pause);
-            if (!back) return end(Outcome::Failed);
-            if (*back != *v.value) {
-                report.readBack = back;
-                return end(Outcome::Differs);
-            }
-        }
+    };
+    hooks.verified = [&](const Item& item, qint64) { set(item, State::Verified); };
+    hooks.differs = [&](const Item& item, qint64, qint64 readBack) {
+        differed = true;
+        const int i = indexOf(values, item);
+        if (i >= 0) report.at = values.at(i);
+        report.readBack = int(readBack);
+    };
+    hooks.skipped = [&](const Item& item) { set(item, State::NotApplicable); };
+    const bool ok = run(writeValues(model, values, broadcast, verify, hooks));
+
+    // A value is done once acknowledged (and read back the same, where it is read back); a
+    // broadcast cannot be judged, so every value it sent counts.
+    const State complete = verify && !broadcast ? State::Verified : State::Written;
+    const auto isDone = [&](State s) { return s == complete || s == State::NotApplicable; };
+    while (report.written < values.size() && (isDone(report.states.at(report.written)) || (broadcast && ok)))
         ++report.written;
+    if (ok) return report;
+    if (!report.at && report.written < values.size()) report.at = values.at(report.written);
+    if (stopping) {
+        report.outcome = Outcome::Stopped;
+        report.atWritten = report.written < values.size() && report.states.at(report.written) == State::Written;
+    } else {
+        report.outcome = differed ? Outcome::Differs : Outcome::Failed;
     }
     return report;
 }

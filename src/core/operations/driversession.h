@@ -1,8 +1,10 @@
 #pragma once
 
+#include "chain.h"
 #include "firmwareinfo.h"
 #include "models.h"
 #include "parameters.h"
+#include "valueops.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,24 +34,23 @@ struct Detection {
     std::optional<int> firmwareVersion;
 };
 
-// One value of a parameter: `channel` counts from 0 (CH01) for a parameter per channel, -1 for
-// one that is not.
-struct ParameterValue {
-    const Parameter* parameter = nullptr;
-    int channel = -1;
-    std::optional<int> value; // nothing: the read failed
-    bool unsupported = false; // the driver does not take it (an older driver's NTC type)
-};
-
 struct ReadReport {
     Outcome outcome = Outcome::Done;
     QVector<ParameterValue> values;
 };
 
 struct WriteReport {
+    // What became of each value of the write, in its order.
+    enum class State {
+        NotWritten,    // not sent, or sent without an acknowledgement
+        Written,       // acknowledged (and not read back, or read back different)
+        Verified,      // acknowledged and read back the same
+        NotApplicable, // the driver does not take it (an older driver's NTC type)
+    };
     Outcome outcome = Outcome::Done;
-    int written = 0;                  // assignments done before the end
-    std::optional<ParameterValue> at; // the assignment where it failed, stopped or differed
+    QVector<State> states;
+    int written = 0;                  // values done (or not applicable) before the end
+    std::optional<ParameterValue> at; // the value where it failed, stopped or differed
     std::optional<int> readBack;      // a difference: what the driver gave back
     bool atWritten = false;           // a stop: the value at `at` was written but not read back
 };
@@ -99,10 +100,16 @@ public:
     // The tool check on the open port, as the detection dialog's scan makes it.
     bool checkTool();
     Detection detect();
-    // `which` empty: every parameter of the model, on every channel.
+    // `which` empty: every parameter of the model, on every channel, read as the model window
+    // reads them when it opens, then the channels it does not read there. The values come in the
+    // parameter table's order.
     ReadReport read(DriverModel model, const QVector<const Parameter*>& which = {});
+    // The values in `which` (each parameter on its channel), as their Read buttons read them.
+    ReadReport read(DriverModel model, const QVector<ParameterValue>& which);
     // Writes in order; each is read back and compared when `verify`. The values must be ones the
-    // parameter accepts. A broadcast cannot be judged: its writes go on whatever the answers.
+    // parameter accepts. The values of the OTP group go together, as the window's OTP write sends
+    // them, and one of them not given is read from the driver first. A broadcast cannot be judged:
+    // its writes go on whatever the answers, and it needs every value of the OTP group it writes.
     WriteReport write(DriverModel model, const QVector<ParameterValue>& values, bool broadcast, bool verify);
     // The writes a profile file gives `model`, with the windows' tests, fallbacks and clamps;
     // nothing when the file cannot be read.
@@ -130,13 +137,15 @@ signals:
     void progress(int done, int total, const QString& step);
 
 private:
+    // Plays `chain` until it is over, a stop ends it after the exchange in flight, or the tool
+    // is lost. Emits progress as its steps end. True when the chain succeeded.
+    bool run(Chain chain);
+    // Reads `plan` with `chain` (made with the hooks that fill the plan's values).
+    ReadReport readInto(QVector<ParameterValue> plan, const std::function<Chain(const OpHooks&, const QVector<ParameterValue>&)>& chain);
+
     // One acknowledged exchange, after `pauseMs`. The acknowledgement, or nothing when the
-    // exchange failed or a stop came first. `stoppable` false: the exchange goes out in spite of
-    // a stop (the second frame of a write that takes two, so that none is left half-sent).
-    std::optional<QByteArray> exchange(const QString& tag, const QByteArray& frame, int wait, int pauseMs = 0,
-                                       bool stoppable = true);
-    std::optional<int> readValue(const Parameter& p, int channelNumber, int pauseMs);
-    bool takesNtcType(DriverModel model);
+    // exchange failed or a stop came first.
+    std::optional<QByteArray> exchange(const QString& tag, const QByteArray& frame, int wait, int pauseMs = 0);
     template <typename T>
     std::optional<T> readOne(const QString& tag, const QByteArray& frame, int wait,
                              std::optional<T> (*reader)(const QByteArray&));
@@ -145,8 +154,6 @@ private:
     QString tag; // the step in flight
     QPointer<Operation> running;
     QEventLoop* waiting = nullptr;
-    bool sent = false;
-    bool stoppable = true;
     bool stopping = false;
     QPointer<QObject> download;
 };
