@@ -57,8 +57,8 @@ const Parameter& param(DriverModel m, const char* name) {
 class TestOperations : public QObject {
     Q_OBJECT
 private slots:
-    void startupRead_data();
-    void startupRead();
+    void startupReadRows_data();
+    void startupReadRows();
     void startupReadItems_data();
     void startupReadItems();
     void parameterOperations_data();
@@ -69,7 +69,7 @@ private slots:
     void branchesOnTheAnswer();
 };
 
-void TestOperations::startupRead_data() {
+void TestOperations::startupReadRows_data() {
     QTest::addColumn<DriverModel>("model");
     QTest::addColumn<QStringList>("rows");
     const QStringList shared{
@@ -100,7 +100,7 @@ void TestOperations::startupRead_data() {
                             };
 }
 
-void TestOperations::startupRead() {
+void TestOperations::startupReadRows() {
     QFETCH(DriverModel, model);
     QTEST(rowsText(startupRead(model, {})), "rows");
 }

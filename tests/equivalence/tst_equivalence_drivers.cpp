@@ -11,17 +11,16 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(SimModel)
-
-namespace {
 // What the user does in the window, and what the session is asked for the same.
 struct Case {
-    QStringList entries;   // widgets set first (a combo box by its index)
-    QString press;         // the button pressed; empty: the window's start-up read
+    QStringList entries; // widgets set first (a combo box by its index)
+    QString press;       // the button pressed; empty: the window's start-up read
     bool broadcast = false;
     std::function<void(DriverSession&, DriverModel)> session;
 };
+Q_DECLARE_METATYPE(Case)
 
+namespace {
 const Parameter* param(DriverModel m, const char* name) {
     return findParameter(m, QString::fromLatin1(name));
 }
@@ -40,7 +39,7 @@ void makeOlder(SimTool& tool) {
 
 // Waits until the window runs no operation any more.
 bool idle(DriverWindow* window) {
-    return QTest::qWaitFor([window] { return window->findChildren<Operation*>().isEmpty(); }, 20000);
+    return runUntil([window] { return window->findChildren<Operation*>().isEmpty(); });
 }
 } // namespace
 
@@ -55,99 +54,80 @@ void TestEquivalenceDrivers::operations_data() {
     QTest::addColumn<SimModel>("sim");
     QTest::addColumn<bool>("older");
     QTest::addColumn<Case>("c");
+    QTest::addColumn<bool>("silent"); // the driver answers nothing: waits, retries and failure paths
+    // Each case with a driver that answers; most of them also with one that does not (the
+    // broadcast parameter writes go on the same way whatever the answers).
+    const auto add = [](const QString& name, SimModel sim, bool older, const Case& c) {
+        QTest::newRow(qPrintable(name)) << sim << older << c << false;
+        if (!(c.broadcast && c.press != QLatin1String("btnOTP")))
+            QTest::newRow(qPrintable(name + QStringLiteral(", silent driver"))) << sim << older << c << true;
+    };
     for (SimModel sim : {SimModel::TX3, SimModel::TX2, SimModel::TX1}) {
-        const DriverModel m = driverModelOf(sim);
         const bool multi = sim != SimModel::TX1;
         const char* name = modelName(sim);
         const int ch = multi ? 1 : 0; // CH02 where the model has it
-        QTest::addRow("%s start-up read", name)
-            << sim << false << Case{{}, {}, false, [](DriverSession& s, DriverModel m) { s.read(m); }};
+        add(QString::asprintf("%s start-up read", name), sim, false, Case{{}, {}, false, [](DriverSession& s, DriverModel m) { s.read(m); }});
         for (bool broadcast : {false, true}) {
             const char* mode = broadcast ? "broadcast" : "addressed";
             const QStringList channelEntries =
                 multi ? QStringList{"cbPersonality=1", "cbPersonalityChannel=1", "cbDeviceAddr=1", "cbChannel=2"}
                       : QStringList{};
-            QTest::addRow("%s level write, %s", name, mode)
-                << sim << false
-                << Case{channelEntries + QStringList{"spinDefaultlevel=77"}, "btnWriteRDMFeature", broadcast,
+            add(QString::asprintf("%s level write, %s", name, mode), sim, false, Case{channelEntries + QStringList{"spinDefaultlevel=77"}, "btnWriteRDMFeature", broadcast,
                         [=](DriverSession& s, DriverModel m) {
                             s.write(m, {value(m, "level", ch, 77)}, broadcast, false);
-                        }};
-            QTest::addRow("%s address write, %s", name, mode)
-                << sim << false
-                << Case{channelEntries + QStringList{"spinBoxAddress=300"}, "btnWriteRDMAddr", broadcast,
+                        }});
+            add(QString::asprintf("%s address write, %s", name, mode), sim, false, Case{channelEntries + QStringList{"spinBoxAddress=300"}, "btnWriteRDMAddr", broadcast,
                         [=](DriverSession& s, DriverModel m) {
                             s.write(m, {value(m, "address", ch, 300)}, broadcast, false);
-                        }};
-            QTest::addRow("%s current write, %s", name, mode)
-                << sim << false
-                << Case{channelEntries + QStringList{"lineEditCurrent=1500"}, "btnCurrentPrgramming", broadcast,
+                        }});
+            add(QString::asprintf("%s current write, %s", name, mode), sim, false, Case{channelEntries + QStringList{"lineEditCurrent=1500"}, "btnCurrentPrgramming", broadcast,
                         [=](DriverSession& s, DriverModel m) {
                             s.write(m, {value(m, "current", ch, 1500)}, broadcast, false);
-                        }};
-            QTest::addRow("%s OTP write, %s", name, mode)
-                << sim << false
-                << Case{{"lineEditHighOTP=95", "cbNTCType=1"}, "btnOTP", broadcast,
+                        }});
+            add(QString::asprintf("%s OTP write, %s", name, mode), sim, false, Case{{"lineEditHighOTP=95", "cbNTCType=1"}, "btnOTP", broadcast,
                         [=](DriverSession& s, DriverModel m) {
                             s.write(m, {value(m, "otp-trigger", -1, 95), value(m, "ntc-type", -1, 1)}, broadcast,
                                     false);
-                        }};
+                        }});
             if (multi)
-                QTest::addRow("%s address mode write, %s", name, mode)
-                    << sim << false
-                    << Case{{"cbPersonality=1"}, "btnWritePersonality", broadcast,
+                add(QString::asprintf("%s address mode write, %s", name, mode), sim, false, Case{{"cbPersonality=1"}, "btnWritePersonality", broadcast,
                             [=](DriverSession& s, DriverModel m) {
                                 s.write(m, {value(m, "address-mode", -1, 1)}, broadcast, false);
-                            }};
+                            }});
         }
         const QStringList readEntries = multi ? QStringList{"cbPersonality=1", "cbPersonalityChannel=1",
                                                             "cbDeviceAddr=1", "cbChannel=2"}
                                               : QStringList{};
-        QTest::addRow("%s level read", name)
-            << sim << false
-            << Case{readEntries, "btnReadRDMFeature", false,
-                    [=](DriverSession& s, DriverModel m) { s.read(m, {value(m, "level", ch, 0)}); }};
-        QTest::addRow("%s address read", name)
-            << sim << false
-            << Case{readEntries, "btnReadRDMAddr", false,
-                    [=](DriverSession& s, DriverModel m) { s.read(m, {value(m, "address", ch, 0)}); }};
-        QTest::addRow("%s current read", name)
-            << sim << false
-            << Case{readEntries, "btnCurrentPrgrammingRead", false,
-                    [=](DriverSession& s, DriverModel m) { s.read(m, {value(m, "current", ch, 0)}); }};
-        QTest::addRow("%s OTP read", name)
-            << sim << false
-            << Case{{}, "btnOTPRead", false, [](DriverSession& s, DriverModel m) {
+        add(QString::asprintf("%s level read", name), sim, false, Case{readEntries, "btnReadRDMFeature", false,
+                    [=](DriverSession& s, DriverModel m) { s.read(m, {value(m, "level", ch, 0)}); }});
+        add(QString::asprintf("%s address read", name), sim, false, Case{readEntries, "btnReadRDMAddr", false,
+                    [=](DriverSession& s, DriverModel m) { s.read(m, {value(m, "address", ch, 0)}); }});
+        add(QString::asprintf("%s current read", name), sim, false, Case{readEntries, "btnCurrentPrgrammingRead", false,
+                    [=](DriverSession& s, DriverModel m) { s.read(m, {value(m, "current", ch, 0)}); }});
+        add(QString::asprintf("%s OTP read", name), sim, false, Case{{}, "btnOTPRead", false, [](DriverSession& s, DriverModel m) {
                         s.read(m, {value(m, "ntc-type", -1, 0), value(m, "otp-trigger", -1, 0)});
-                    }};
+                    }});
         if (multi) {
-            QTest::addRow("%s address mode read", name)
-                << sim << false
-                << Case{{}, "btnReadPersonality", false,
-                        [](DriverSession& s, DriverModel m) { s.read(m, {value(m, "address-mode", -1, 0)}); }};
+            add(QString::asprintf("%s address mode read", name), sim, false, Case{{}, "btnReadPersonality", false,
+                        [](DriverSession& s, DriverModel m) { s.read(m, {value(m, "address-mode", -1, 0)}); }});
             // CH02 switched off: the channel-state value of CH01 alone, or with CH03.
             const int mask = sim == SimModel::TX3 ? 5 : 1;
-            QTest::addRow("%s CH02 switched off", name)
-                << sim << false
-                << Case{{}, "checkBoxChannelMask2", false, [mask](DriverSession& s, DriverModel m) {
+            add(QString::asprintf("%s CH02 switched off", name), sim, false, Case{{}, "checkBoxChannelMask2", false, [mask](DriverSession& s, DriverModel m) {
                             s.write(m, {value(m, "channels", -1, mask)}, false, false);
-                        }};
+                        }});
         }
-        Q_UNUSED(m);
     }
-    QTest::newRow("older TX3 start-up read")
-        << SimModel::TX3 << true << Case{{}, {}, false, [](DriverSession& s, DriverModel m) { s.read(m); }};
-    QTest::newRow("older TX3 OTP write")
-        << SimModel::TX3 << true
-        << Case{{"lineEditHighOTP=95", "cbNTCType=1"}, "btnOTP", false, [](DriverSession& s, DriverModel m) {
+    add("older TX3 start-up read", SimModel::TX3, true, Case{{}, {}, false, [](DriverSession& s, DriverModel m) { s.read(m); }});
+    add("older TX3 OTP write", SimModel::TX3, true, Case{{"lineEditHighOTP=95", "cbNTCType=1"}, "btnOTP", false, [](DriverSession& s, DriverModel m) {
                     s.write(m, {value(m, "otp-trigger", -1, 95), value(m, "ntc-type", -1, 1)}, false, false);
-                }};
+                }});
 }
 
 void TestEquivalenceDrivers::operations() {
     QFETCH(SimModel, sim);
     QFETCH(bool, older);
     QFETCH(Case, c);
+    QFETCH(bool, silent);
     const Timing table = frontEndTiming();
     int windowFrames = 0;
     const auto window = [&] {
@@ -156,7 +136,11 @@ void TestEquivalenceDrivers::operations() {
         DriverRig rig(sim);
         setTiming(table);
         if (older) makeOlder(rig.tool);
-        DriverWindow* w = rig.open(!c.press.isEmpty() ? true : false, c.broadcast ? 1 : 0);
+        if (silent) rig.tool.injectFault(SimFault::Silent);
+        DriverWindow* w = rig.open(!c.press.isEmpty(), c.broadcast ? 1 : 0);
+        // Hidden, the window spends no time drawing itself between the steps: what is compared is
+        // what the two front ends decide, not how long a picture takes.
+        w->hide();
         if (!c.press.isEmpty()) {
             rig.set(c.entries);
             rig.click(c.press);
@@ -170,6 +154,7 @@ void TestEquivalenceDrivers::operations() {
         ToolRig rig(sim);
         setTiming(table);
         if (older) makeOlder(rig.tool);
+        if (silent) rig.tool.injectFault(SimFault::Silent);
         DriverSession s(*rig.port);
         c.session(s, driverModelOf(sim));
         Trace t = hostTrace(rig.tool);

@@ -22,15 +22,23 @@ struct Trace {
 Trace hostTrace(const SimTool& tool);
 
 // The table both front ends run under: the program's figures divided by four (a step pause of
-// 50 ms), so that a skipped pause stands well clear of the tolerance.
+// 50 ms), so that a skipped pause stands well clear of the tolerance, but the poll of 10 ms, so
+// that a wait count that differs by a poll shows where an exchange goes unanswered; the retry
+// pause is 150 ms.
 Timing frontEndTiming();
-// How far two gaps may differ and still count as the same.
-constexpr int GapToleranceMs = 15;
+// How far two gaps may differ and still count as the same: 15 ms, and 4 % of a long gap (an
+// unanswered exchange's, a quarter of a second and more, waits on the link thread's sleeps).
+int gapToleranceMs(qint64 gapMs);
 
 // What differs between the two traces; empty when they agree.
 QString traceDifference(const Trace& window, const Trace& session);
 
-// Runs both ways of an operation and compares them. A gap out of tolerance is measured once more
-// before it counts: a loaded machine can hold a thread up once, while a pause that one front end
-// keeps of its own shows every time. Empty when they agree, else what differs.
+// Runs the event loop until `done` holds (looked at every millisecond) or `timeoutMs` ran out;
+// whether it holds. Unlike QTest::qWaitFor, which sleeps between its looks, it leaves every timer
+// of the front end on time.
+bool runUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+// Runs both ways of an operation and compares them. A gap out of tolerance is measured twice more
+// before it counts: a loaded machine can hold a thread up now and then, while a pause that one
+// front end keeps of its own shows every time. Empty when they agree, else what differs.
 QString compareFrontEnds(const std::function<Trace()>& window, const std::function<Trace()>& session);

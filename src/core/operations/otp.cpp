@@ -37,15 +37,14 @@ Chain otpWrite(DriverModel model, bool broadcast, ValueSource trigger, ValueSour
     return {steps, {}};
 }
 
-QVector<ChainStep> otpReadRows(DriverModel model, bool ntcType, bool trigger, const OpHooks& hooks,
-                               bool goOnAfterMiss) {
+QVector<ChainStep> otpReadRows(DriverModel model, bool ntcType, bool trigger, const OpHooks& hooks) {
     const bool checks = modelInfo(model).checksNtcSupport;
-    const Flow onMiss = goOnAfterMiss ? Flow::next() : Flow::fail();
+    const Flow onMiss = Flow::fail();
     QVector<ChainStep> steps;
     if (ntcType) {
         if (checks)
             steps << ntcSupportRows(QStringLiteral("ReadOTPReadProductIndex"), QStringLiteral("ReadOTPReadVersion"),
-                                    hooks, goOnAfterMiss ? CheckMiss::ToNtcType : CheckMiss::End);
+                                    hooks, CheckMiss::End);
         // Answered in byte 1, as every other one-byte value.
         steps << readStep(checks ? QStringLiteral("ReadOTPReadNTCType") : QStringLiteral("Read NTC type"),
                           named("ntc-type"), frames::CMDReadNTCType, 10, zeroElseOne(), hooks, onMiss);
@@ -57,5 +56,5 @@ QVector<ChainStep> otpReadRows(DriverModel model, bool ntcType, bool trigger, co
 }
 
 Chain otpRead(DriverModel model, const OpHooks& hooks) {
-    return {otpReadRows(model, true, true, hooks, false), {}};
+    return {otpReadRows(model, true, true, hooks), {}};
 }

@@ -21,7 +21,5 @@ Chain otpWrite(DriverModel model, bool broadcast, ValueSource trigger, ValueSour
 Chain otpRead(DriverModel model, const OpHooks& hooks);
 
 // The rows of the read for the values wanted: the NTC type (with the check before it) and the
-// trigger point. A row without a usable answer goes on with the next when `goOnAfterMiss`, else
-// ends the chain.
-QVector<ChainStep> otpReadRows(DriverModel model, bool ntcType, bool trigger, const OpHooks& hooks,
-                               bool goOnAfterMiss);
+// trigger point. A row without a usable answer ends the chain, as the window's read does.
+QVector<ChainStep> otpReadRows(DriverModel model, bool ntcType, bool trigger, const OpHooks& hooks);

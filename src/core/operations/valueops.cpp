@@ -23,6 +23,17 @@ void append(QVector<ChainStep>& steps, QVector<ChainStep> part) {
     steps += part;
 }
 
+// A part of a longer chain that ends where it fails, as the operation it was made from does: the
+// chain goes on with the next part.
+QVector<ChainStep> endingThePartOnMiss(QVector<ChainStep> part) {
+    for (int i = 0; i < part.size(); ++i)
+        part[i].failed = [failed = part[i].failed, rest = part.size() - 1 - i] {
+            if (failed) failed();
+            return Flow::skip(rest);
+        };
+    return part;
+}
+
 // What a row reports, made to end the chain when the row says so.
 ChainStep endingWhen(ChainStep row, std::shared_ptr<bool> end) {
     row.answered = [answered = row.answered, end](const QByteArray& a) {
@@ -37,12 +48,7 @@ Chain readAllValues(DriverModel model, const OpHooks& hooks) {
     QVector<ChainStep> steps = startupRead(model, hooks).steps;
     for (const Parameter& p : parameters(model))
         for (int ch = 1; p.perChannel && ch < modelInfo(model).channelCount(); ++ch) {
-            QVector<ChainStep> read = parameterRead(model, p, ch, hooks).steps;
-            read.first().failed = [failed = read.first().failed] {
-                failed();
-                return Flow::next();
-            };
-            append(steps, read);
+            append(steps, endingThePartOnMiss(parameterRead(model, p, ch, hooks).steps));
         }
     return {steps, {}};
 }
@@ -59,15 +65,10 @@ Chain readValues(DriverModel model, const QVector<ParameterValue>& which, const 
                 type = type || named(w, "ntc-type");
                 trigger = trigger || named(w, "otp-trigger");
             }
-            append(steps, otpReadRows(model, type, trigger, hooks, true));
+            append(steps, endingThePartOnMiss(otpReadRows(model, type, trigger, hooks)));
             continue;
         }
-        QVector<ChainStep> read = parameterRead(model, *v.parameter, v.channel, hooks).steps;
-        read.first().failed = [failed = read.first().failed] {
-            failed();
-            return Flow::next();
-        };
-        append(steps, read);
+        append(steps, endingThePartOnMiss(parameterRead(model, *v.parameter, v.channel, hooks).steps));
     }
     return {steps, {}};
 }
@@ -94,7 +95,7 @@ void otpPart(DriverModel model, const QVector<ParameterValue>& values, bool broa
         first.done = [given](const Item& item, qint64 value) {
             (item.name == QLatin1String("otp-trigger") ? given->trigger : given->ntcType) = value;
         };
-        append(steps, otpReadRows(model, !given->ntcType, !given->trigger, first, false));
+        append(steps, otpReadRows(model, !given->ntcType, !given->trigger, first));
     }
     OpHooks write;
     write.retrying = hooks.retrying;
@@ -125,7 +126,7 @@ void otpPart(DriverModel model, const QVector<ParameterValue>& values, bool broa
             hooks.verified(item, value);
         }
     };
-    QVector<ChainStep> readBack = otpReadRows(model, true, true, back, false);
+    QVector<ChainStep> readBack = otpReadRows(model, true, true, back);
     for (ChainStep& row : readBack)
         row = endingWhen(row, differs);
     append(steps, readBack);
