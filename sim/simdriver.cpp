@@ -2,6 +2,7 @@
 
 #include "frames.h"
 #include "models.h"
+#include "parameters.h"
 
 using namespace frames;
 
@@ -35,9 +36,14 @@ struct ParameterRow {
     quint32 (*factory)(const SimDriver& d, int index);
 };
 
+// A fresh driver holds what the program's parameter table stands for where nothing is known.
+quint32 fallbackOf(const SimDriver& d, const char* name) {
+    return quint32(findParameter(driverModelOf(d.model), QLatin1String(name))->fallback);
+}
+
 const ParameterRow parameterRows[] = {
-    {ParamDmxAddress, false, [](const SimDriver&, int) { return 1u; }},
-    {ParamPowerOnLevel, false, [](const SimDriver&, int) { return 255u; }},
+    {ParamDmxAddress, false, [](const SimDriver& d, int) { return fallbackOf(d, "address"); }},
+    {ParamPowerOnLevel, false, [](const SimDriver& d, int) { return fallbackOf(d, "level"); }},
     {ParamCloTimeStep, true, [](const SimDriver&, int step) { return quint32(step * 10); }},
     {ParamCloLevelStep, true, [](const SimDriver&, int) { return 204u; }},
     {ParamStdTimeStep, true, [](const SimDriver&, int step) { return quint32(20 + step * 20); }},
@@ -49,9 +55,10 @@ const ParameterRow parameterRows[] = {
      [](const SimDriver& d, int) {
          return quint32(modelInfo(driverModelOf(d.model)).channelMasks().last());
      }},
-    {ParamOutputCurrent, false, [](const SimDriver&, int) { return 1200u; }},
+    {ParamOutputCurrent, false, [](const SimDriver& d, int) { return fallbackOf(d, "current"); }},
     // The trigger point, then the maximum point 10 degrees above it.
-    {ParamOtp, true, [](const SimDriver&, int point) { return point == 0 ? 100u : 110u; }},
+    {ParamOtp, true,
+     [](const SimDriver& d, int point) { return fallbackOf(d, "otp-trigger") + (point == 0 ? 0u : 10u); }},
     {ParamProductIndex, false,
      [](const SimDriver& d, int) { return (quint32(d.productHigh) << 8) | d.productLow; }},
 };

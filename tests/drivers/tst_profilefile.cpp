@@ -2,6 +2,8 @@
 // tests and fallbacks of every key, other models' profiles, garbage, wrapping numbers, values of
 // other kinds, files that are not INI files and files that cannot be read.
 
+#include "models.h"
+#include "parameters.h"
 #include "profile.h"
 #include "profilesettings.h"
 
@@ -35,6 +37,8 @@ private slots:
     void everyDefaultPassesItsTest_data();
     void everyDefaultPassesItsTest();
     void keysSharedBetweenModels();
+    void parameterTableAndKeysAgree_data();
+    void parameterTableAndKeysAgree();
 };
 
 void TestProfileFile::fileValues_data() {
@@ -232,6 +236,26 @@ void TestProfileFile::keysSharedBetweenModels() {
     for (const QString& key : names(DriverModel::TX1))
         if (names(DriverModel::TX3).contains(key)) shared << key;
     QCOMPARE(shared, QStringList({"OTPTriggerPoint", "CurrentDimLevel", "OTPNTCType"}));
+}
+
+void TestProfileFile::parameterTableAndKeysAgree_data() {
+    QTest::addColumn<int>("model");
+    for (const ModelInfo& m : models())
+        QTest::newRow(qPrintable(m.word)) << int(m.model);
+}
+
+// Each parameter a profile keeps has its key, and a key's default for it is the parameter's
+// fallback: the table and the profile cannot drift apart.
+void TestProfileFile::parameterTableAndKeysAgree() {
+    QFETCH(int, model);
+    const DriverModel m = DriverModel(model);
+    for (const Parameter& p : parameters(m)) {
+        if (p.profileWidget.isEmpty() || p.name == QLatin1String("channels")) continue;
+        const auto key = std::find_if(profileKeys(m).begin(), profileKeys(m).end(),
+                                      [&](const ProfileKey& k) { return k.widget == p.profileWidget; });
+        QVERIFY2(key != profileKeys(m).end(), qPrintable(p.name));
+        QCOMPARE(key->byDefault, QString::number(p.fallback));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

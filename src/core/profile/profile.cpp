@@ -1,6 +1,7 @@
 #include "profile.h"
 
 #include "models.h"
+#include "parameters.h"
 
 #include "digits.h"
 
@@ -85,33 +86,50 @@ Test ntcType() {
     };
 }
 
-// The three- and two-channel windows' keys; `channels` is the number of channels (3 or 2).
-QVector<ProfileKey> multiChannelKeys(int channels) {
+// A parameter's fallback, as a profile's text.
+QString fallbackText(DriverModel model, const char* name) {
+    return QString::number(findParameter(model, QLatin1String(name))->fallback);
+}
+
+// Digits with a value within the parameter's range; the field shows the text as stored.
+Test textWithinRange(DriverModel model, const char* name) {
+    const Parameter& p = *findParameter(model, QLatin1String(name));
+    return textWithin(p.min, p.max);
+}
+
+// The three- and two-channel windows' keys.
+QVector<ProfileKey> multiChannelKeys(DriverModel model) {
+    const int channels = modelInfo(model).channelCount();
     QVector<ProfileKey> keys{{"ChannelState/CH02", "checkBoxChannelMask2", "2", checkedIfTwo()}};
     if (channels == 3) keys.append({"ChannelState/CH03", "checkBoxChannelMask3", "2", checkedIfTwo()});
     keys += {
         {"OPMode/AddressMode", "cbPersonality", "0", zeroElseOne()},
         {"DefaultLevel/Channel", "cbPersonalityChannel", "0", indexBelow(channels), 0},
-        {"DefaultLevel/Value", "spinDefaultlevel", "255", number()},
+        {"DefaultLevel/Value", "spinDefaultlevel", fallbackText(model, "level"), number()},
         {"DMXAddr/Channel", "cbDeviceAddr", "0", indexBelow(channels), 0},
-        {"DMXAddr/Value", "spinBoxAddress", "1", number()},
+        {"DMXAddr/Value", "spinBoxAddress", fallbackText(model, "address"), number()},
         {"CurrentProgram/Channel", "cbChannel", "0", numberAtMost(channels)}, // "All", then each channel
-        {"CurrentProgram/Current", "lineEditCurrent", "1200", textWithin(700, 2000)},
-        {"OTPNTCType", "cbNTCType", "0", ntcType()},
-        {"OTPTriggerPoint", "lineEditHighOTP", "100", textWithin(70, 120)},
+        {"CurrentProgram/Current", "lineEditCurrent", fallbackText(model, "current"),
+         textWithinRange(model, "current")},
+        {"OTPNTCType", "cbNTCType", fallbackText(model, "ntc-type"), ntcType()},
+        {"OTPTriggerPoint", "lineEditHighOTP", fallbackText(model, "otp-trigger"),
+         textWithinRange(model, "otp-trigger")},
         {"CurrentDimLevel", "spinDimminglevel", "255", numberAtMost(255)},
     };
     return keys;
 }
 
-QVector<ProfileKey> singleChannelKeys() {
+QVector<ProfileKey> singleChannelKeys(DriverModel model) {
+    const auto fallback = [model](const char* name) { return findParameter(model, QLatin1String(name))->fallback; };
     return {
-        {"DMX512DefaultLevel", "spinDefaultlevel", "255", number(), 255},
-        {"DMX512Address", "spinBoxAddress", "1", number(), 1},
-        {"CurrentProgramming", "lineEditCurrent", "1200", digitsText(), QStringLiteral("1200")},
-        {"OTPTriggerPoint", "lineEditHighOTP", "100", digitsText(), QStringLiteral("100")},
+        {"DMX512DefaultLevel", "spinDefaultlevel", fallbackText(model, "level"), number(), fallback("level")},
+        {"DMX512Address", "spinBoxAddress", fallbackText(model, "address"), number(), fallback("address")},
+        {"CurrentProgramming", "lineEditCurrent", fallbackText(model, "current"), digitsText(),
+         fallbackText(model, "current")},
+        {"OTPTriggerPoint", "lineEditHighOTP", fallbackText(model, "otp-trigger"), digitsText(),
+         fallbackText(model, "otp-trigger")},
         {"CurrentDimLevel", "spinDimminglevel", "255", number(), 255},
-        {"OTPNTCType", "cbNTCType", "0", ntcType()},
+        {"OTPNTCType", "cbNTCType", fallbackText(model, "ntc-type"), ntcType()},
     };
 }
 } // namespace
@@ -121,8 +139,8 @@ const QVector<ProfileKey>& profileKeys(DriverModel model) {
         QMap<DriverModel, QVector<ProfileKey>> byModel;
         // The models with channel switches keep a setting per channel; the others one value each.
         for (const ModelInfo& info : models())
-            byModel.insert(info.model, info.hasChannelState ? multiChannelKeys(info.channelCount())
-                                                            : singleChannelKeys());
+            byModel.insert(info.model,
+                           info.hasChannelState ? multiChannelKeys(info.model) : singleChannelKeys(info.model));
         return byModel;
     }();
     return *keys.find(model);
