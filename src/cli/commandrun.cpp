@@ -1,0 +1,130 @@
+#include "commandrun.h"
+
+#include "openfailure.h"
+#include "qtdevice.h"
+#include "serialport.h"
+#include "simtool.h"
+#include "wirelogfile.h"
+
+namespace {
+const QString Program = QStringLiteral("drelvo-cli");
+} // namespace
+
+QString outcomeName(Outcome o) {
+    switch (o) {
+    case Outcome::Done:
+        return QStringLiteral("done");
+    case Outcome::Failed:
+        return QStringLiteral("failed");
+    case Outcome::Stopped:
+        return QStringLiteral("stopped");
+    case Outcome::Differs:
+        return QStringLiteral("differs");
+    }
+    return {};
+}
+
+CommandRun::CommandRun(const Request& r, QTextStream& out, QTextStream& err, SimTool* givenSim)
+    : request(r)
+    , out(out)
+    , err(err)
+    , sim(givenSim) {}
+
+CommandRun::~CommandRun() = default;
+
+int CommandRun::usage(const QString& message) {
+    err << Program << ": " << message << '\n';
+    return ExitUsage;
+}
+
+int CommandRun::failure(const QString& message) {
+    err << Program << ": " << message << '\n';
+    return ExitFailed;
+}
+
+int CommandRun::stoppedAt(const QString& where) {
+    err << Program << ": stopped by the user " << where << '\n';
+    return ExitStopped;
+}
+
+int CommandRun::run(std::function<void()>& stopCurrent, const bool& stopRequested) {
+    if (request.simModel && !sim) {
+        ownSim = std::make_unique<SimTool>();
+        ownSim->setDrivers(simModelOf(*request.simModel), 1, request.simBoot);
+        sim = ownSim.get();
+    }
+    const LinkBackend backend = sim                    ? simBackend(*sim)
+                                : request.port.isEmpty() ? systemBackend()
+                                                         : pathBackend(request.port);
+    link = std::make_unique<SerialPort>(backend);
+    if (!request.log.isEmpty()) {
+        wireFile = std::make_unique<WireLogFile>(link->wireLog());
+        if (!wireFile->open(request.log)) return usage(QStringLiteral("cannot write %1").arg(request.log));
+    }
+    session = std::make_unique<DriverSession>(*link);
+    DriverSession* s = session.get();
+    stopCurrent = [s] { s->requestStop(); };
+    if (stopRequested) s->requestStop();
+    QObject::connect(s, &DriverSession::progress, s, [this](int done, int total, const QString& step) {
+        if (!request.json && done < total) err << '[' << done + 1 << '/'/' << total << "] " << step << '\n';
+        err.flush();
+    });
+
+    switch (request.command) {
+    case Request::Command::Ports:
+        return runPorts(*this);
+    case Request::Command::Detect:
+        return runDetect(*this);
+    case Request::Command::Dim:
+        return runDim(*this);
+    case Request::Command::Read:
+        return runRead(*this);
+    case Request::Command::Write:
+        return runWrite(*this);
+    case Request::Command::Apply:
+        return runApply(*this);
+    case Request::Command::Save:
+        return runSave(*this);
+    case Request::Command::Flash:
+        return runFlash(*this);
+    case Request::Command::Produce:
+        return runProduce(*this, stopCurrent, stopRequested);
+    }
+    return ExitUsage;
+}
+
+QStringList CommandRun::portsToLookAt() const {
+    if (sim) return sim->listPorts();
+    if (!request.port.isEmpty()) return {request.port};
+    return SystemPortLister().ports();
+}
+
+int CommandRun::connectTool() {
+    for (const QString& name : portsToLookAt()) {
+        if (!link->openPort(name)) {
+            if (!request.port.isEmpty())
+                return failure(QStringLiteral("cannot open %1: %2").arg(name, describeOpenFailure(link->openFailure())));
+            continue;
+        }
+        if (session->checkTool()) {
+            port = name;
+            return ExitOk;
+        }
+        link->closePort();
+    }
+    if (!request.port.isEmpty()) return failure(QStringLiteral("the tool does not answer on %1").arg(request.port));
+    return failure(QStringLiteral("no port with the tool found (see drelvo-cli ports)"));
+}
+
+int CommandRun::detectModel(bool allowUpdateMode) {
+    detection = session->detect();
+    if (session->stopRequested()) return stoppedAt(QStringLiteral("during detection"));
+    model = request.model ? request.model : detection.model;
+    // A driver in update mode does not tell its model: taken as the detection dialog proposes it.
+    if (!model && detection.mode == Detection::Update) model = DriverModel::TX3;
+    if (detection.mode == Detection::NoDriver) return failure(QStringLiteral("no driver answers"));
+    if (detection.mode == Detection::Update && !allowUpdateMode)
+        return failure(QStringLiteral("the driver is in update mode (see drelvo-cli flash)"));
+    if (!model) return failure(QStringLiteral("the driver's product index names no known model (give --model)"));
+    return ExitOk;
+}

@@ -1,0 +1,141 @@
+// drelvo-cli's firmware command: flash.
+
+#include "commandrun.h"
+#include "hexparser.h"
+#include "imagesummary.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+QString fromHexDownloadStep(DownloadStep step) {
+    switch (step) {
+    case DownloadStep::Erase:
+        return QStringLiteral("erase");
+    case DownloadStep::BlockInfo:
+        return "block information";
+    case DownloadStep::Block:
+        return "block";
+    case DownloadStep::BootFlag:
+        return "boot flag";
+    case DownloadStep::ImageSize:
+        return "image size record";
+    case DownloadStep::InfoWord:
+        return "information word record";
+    case DownloadStep::Version:
+        return "version";
+    }
+    return {};
+}
+
+// What the file holds, as the firmware dialog's panel shows it: each region, the stored fields.
+void describeImage(Output& o, const ImageSummary& s) {
+    const QPair<QString, const RegionSummary*> regions[] = {
+        {"bootloader", &s.bootloader}, {"application", &s.application}, {"information-block", &s.info}};
+    QJsonObject file;
+    for (const auto& [name, region] : regions) {
+        if (!region->found) {
+            file.insert(name, QJsonValue());
+            o.line(name, QStringLiteral("not in the file"));
+            continue;
+        }
+        file.insert(name, QJsonObject{{"first", hexText(region->first)},
+                                      {"last", hexText(region->last)},
+                                      {"size", region->size},
+                                      {"gaps", region->gaps}});
+        o.line(name, QStringLiteral("%1 to %2, %3 bytes, %4 gaps")
+                         .arg(hexText(region->first), hexText(region->last))
+                         .arg(region->size)
+                         .arg(region->gaps));
+    }
+    if (s.info.found) {
+        const QPair<QString, const StoredImageInfo*> stored[] = {{"bootloader", &s.storedBootloader},
+                                                                 {"application", &s.storedApplication}};
+        for (const auto& [name, info] : stored) {
+            file.insert("stored-" + name, QJsonObject{{"size", double(info->size)},
+                                                      {"version", info->version},
+                                                      {"information-word", hexText(info->word)}});
+            o.line("stored-" + name,
+                   QStringLiteral("%1, version %2, information word %3")
+                       .arg(storedSizeText(info->size), hexText(info->version, 2), hexText(info->word)));
+        }
+    }
+    file.insert("wrong-checksums", s.wrongChecksums);
+    o.line("wrong-checksums", QString::number(s.wrongChecksums));
+    file.insert("warnings", QJsonArray::fromStringList(imageWarnings(s)));
+    o.set("file", file);
+}
+
+} // namespace
+
+int runFlash(CommandRun& run) {
+    const QString& path = run.request.path;
+    const bool bootloaderImage = run.request.bootloaderImage;
+    {
+        // A file that is not HEX is refused before anything is sent.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return run.usage(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        if (!parseHexImages(file.readAll(), HexLayout166))
+            return run.usage(QStringLiteral("%1 is not an Intel HEX file").arg(path));
+    }
+    if (const int status = run.connectTool()) return status;
+    if (const int status = run.detectModel(true)) return status;
+    const DriverModel model = *run.model;
+    const HexLayout layout = modelInfo(model).hexLayout;
+    QFile file(path);
+    std::optional<HexImages> images;
+    if (file.open(QIODevice::ReadOnly)) images = parseHexImages(file.readAll(), layout);
+    if (!images) return run.usage(QStringLiteral("cannot read %1").arg(path));
+    const QByteArray image = bootloaderImage ? images->bootloader : images->app;
+    if (!(bootloaderImage ? images->hasBootloader() : images->hasApp()))
+        return run.usage(
+            QStringLiteral("%1 holds no %2 image").arg(path, bootloaderImage ? "bootloader" : "application"));
+    // What the file holds is told before anything of it is sent.
+    const ImageSummary summary = summarizeImages(*images, layout);
+    for (const QString& warning : imageWarnings(summary))
+        run.err << "drelvo-cli: warning: " << warning << '\n';
+    if (summary.wrongChecksums > 0)
+        run.err << "drelvo-cli: warning: " << summary.wrongChecksums << " records have a wrong checksum\n";
+    run.err.flush();
+    const FlashReport report = run.session->flash(
+        model, image, images->info, bootloaderImage ? FlashKind::Bootloader : FlashKind::Application,
+        run.detection.mode == Detection::Update);
+    Output o;
+    describeImage(o, summary);
+    o.set("image", bootloaderImage ? "bootloader" : "application");
+    o.set("size", image.size());
+    o.set("blocks", report.blockCount);
+    o.set("result", outcomeName(report.outcome));
+    o.line("image", bootloaderImage ? "bootloader" : "application");
+    o.line("size", QStringLiteral("%1 bytes").arg(image.size()));
+    o.line("blocks", QString::number(report.blockCount));
+    if (report.failure == FlashReport::Download) {
+        o.set("failed-step", fromHexDownloadStep(report.step));
+        if (report.block >= 0) o.set("failed-block", report.block + 1);
+    }
+    // The result is printed whatever the outcome; the diagnosis follows on standard error.
+    run.print(o);
+    if (report.outcome == Outcome::Stopped)
+        return run.stoppedAt(QStringLiteral("at %1 % of the download").arg(report.percent));
+    switch (report.failure) {
+    case FlashReport::None:
+        return ExitOk;
+    case FlashReport::EnterFailed:
+        return run.failure(QStringLiteral("the driver did not take the enter-update-mode frame"));
+    case FlashReport::NotInUpdateMode:
+        return run.failure(QStringLiteral("the driver is not in update mode"));
+    case FlashReport::SizeMismatch:
+        return run.failure(QStringLiteral("the image size does not match the size the file records"));
+    case FlashReport::Download:
+        break;
+    }
+    if (report.step == DownloadStep::BlockInfo || report.step == DownloadStep::Block)
+        return run.failure(QStringLiteral("the driver did not acknowledge the %1 of block %2 of %3")
+                           .arg(fromHexDownloadStep(report.step))
+                           .arg(report.block + 1)
+                           .arg(report.blockCount));
+    return run.failure(
+        QStringLiteral("the driver did not acknowledge the %1").arg(fromHexDownloadStep(report.step)));
+}
+

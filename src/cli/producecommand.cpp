@@ -1,0 +1,91 @@
+// drelvo-cli's production command: produce.
+
+#include "commandrun.h"
+#include "productionrun.h"
+#include "simtool.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& stopRequested) {
+    const Request& r = cmd.request;
+    const DriverModel model = *r.knownModel();
+    ProductionSetup setup;
+    setup.model = model;
+    const std::optional<QVector<ParameterValue>> settings = DriverSession::profileValues(r.path, model);
+    if (!settings) return cmd.usage(QStringLiteral("cannot read %1").arg(r.path));
+    setup.settings = *settings;
+    setup.addressStart = r.addressStart;
+    setup.addressStep = r.addressStep.value_or(modelInfo(model).channelCount());
+    setup.count = r.count;
+    setup.recordPath = r.record;
+    setup.verify = r.verify;
+    if (!r.firmware.isEmpty()) {
+        QString error;
+        setup.firmware = ProductionSetup::loadFirmware(r.firmware, model, &error);
+        if (!setup.firmware) return cmd.usage(error);
+    }
+    ProductionRun run(*cmd.link, std::move(setup));
+    const QString refusal = run.prepare();
+    if (!refusal.isEmpty()) return cmd.usage(refusal);
+    if (const int status = cmd.connectTool()) return status;
+    if (!run.continuation().isEmpty()) cmd.err << run.continuation() << '\n';
+    stopCurrent = [&run] { run.requestStop(); };
+    if (stopRequested) run.requestStop();
+
+    QObject::connect(&run, &ProductionRun::prompt, [&cmd](const QString& text) {
+        cmd.err << text << '\n' << Qt::flush;
+    });
+    QObject::connect(&run, &ProductionRun::refused, [&cmd](const QString& text) {
+        cmd.err << text << '\n' << Qt::flush;
+    });
+    if (SimTool* sim = cmd.sim) {
+        // On the simulated tool the program plays the person at the line too: a driver like the
+        // one it started with is connected when asked for, and taken away when asked to.
+        const SimDriver pattern = sim->driver();
+        QObject::connect(&run, &ProductionRun::prompt, [sim, pattern](const QString& text) {
+            const bool connect = text != QLatin1String("Disconnect the driver.");
+            sim->setDrivers(pattern.model, connect ? 1 : 0);
+            if (connect) sim->setDriver(0, pattern);
+        });
+    }
+    QObject::connect(&run, &ProductionRun::driverDone,
+                     [&cmd, &run](const DriverRecord& r, const QString& failedValue) {
+                         cmd.err << ProductionRun::summary(r, failedValue) << '\n' << Qt::flush;
+                         if (!cmd.request.json) return;
+                         QJsonObject values;
+                         const QVector<ParameterValue> written = run.valuesFor(r.address);
+                         for (int i = 0; i < written.size() && i < r.values.size(); ++i)
+                             values.insert(ProductionRun::columnName(written.at(i)),
+                                           QJsonObject{{"written", r.values.at(i).written},
+                                                       {"read", r.values.at(i).readBack.isEmpty()
+                                                                    ? QJsonValue()
+                                                                    : QJsonValue(r.values.at(i).readBack)}});
+                         QJsonObject line{{"number", r.number},
+                                          {"address", r.address},
+                                          {"model", r.model},
+                                          {"product-index", r.productIndex},
+                                          {"firmware-before", r.firmwareBefore},
+                                          {"firmware-after", r.firmwareAfter},
+                                          {"result", r.passed ? "pass" : "fail"},
+                                          {"failed-step", r.passed ? QJsonValue() : QJsonValue(r.failedStep)},
+                                          {"values", values},
+                                          {"duration-ms", double(r.durationMs)}};
+                         cmd.out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
+                     });
+    const QString ended = run.run();
+    stopCurrent = {};
+    if (!cmd.request.json) {
+        Output o;
+        o.line("passed", QString::number(run.passed()));
+        o.line("failed", QString::number(run.failed()));
+        o.print(cmd.out, false);
+    }
+    if (stopRequested) return cmd.stoppedAt(QStringLiteral("after %1 drivers").arg(run.passed() + run.failed()));
+    if (!ended.isEmpty()) {
+        cmd.err << "drelvo-cli: " << ended << '\n';
+        if (ended.startsWith(QLatin1String("The record file"))) return ExitFailed;
+    }
+    return run.failed() > 0 ? ExitDiffers : ExitOk;
+}
+

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "drivermodel.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+// What one drelvo-cli command line asks for, every argument checked against what can be known
+// without the tool: a request that parses can run; one that does not was refused before anything
+// was sent. Global options (--port, --sim, --model, --json, --log) go on either side of the
+// command.
+struct Request {
+    enum class Command { Ports, Detect, Read, Write, Apply, Save, Flash, Dim, Produce };
+
+    // One NAME=VALUE of `write`, as given: the value in any form `read` prints it, the channel
+    // counting from 0 (CH01), -1 where the command line names none.
+    struct Assignment {
+        QString name;
+        QString value;
+        int channel = -1;
+    };
+
+    Command command = Command::Detect;
+    QString word; // the command as typed: "read"
+
+    // Global options.
+    QString port;                       // --port PATH
+    std::optional<DriverModel> simModel; // --sim MODEL
+    bool simBoot = false;               // --sim boot: a driver in its bootloader
+    std::optional<DriverModel> model;   // --model MODEL
+    bool json = false;
+    QString log; // --log FILE
+
+    // read
+    QStringList names;
+    bool addon = false;
+    // write
+    QVector<Assignment> assignments;
+    bool broadcast = false;
+    bool verify = true;
+    // apply, save, flash, produce: the file
+    QString path;
+    bool bootloaderImage = false; // flash --bootloader
+    int level = 0;                // dim
+    // produce
+    int addressStart = 1;
+    std::optional<int> addressStep;
+    QString firmware;
+    QString record;
+    int count = 0; // 0: until stopped
+
+    // The model the arguments are checked against before the driver has told its own: --model,
+    // or the simulated tool's model.
+    std::optional<DriverModel> knownModel() const;
+};
+
+// What a command line comes to: a request to run, or a text to print (help or the version on
+// standard output with status 0; a refusal on standard error with status 2).
+struct Parsed {
+    std::optional<Request> request;
+    int status = 0;
+    QString text;
+};
+Parsed parseRequest(const QStringList& args);

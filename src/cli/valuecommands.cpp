@@ -1,0 +1,192 @@
+// drelvo-cli's value commands: read, write, apply, save.
+
+#include "addonvalues.h"
+#include "commandrun.h"
+#include "valueforms.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTime>
+
+namespace {
+// Prints what a write or an apply did, and says how it ended.
+int report(CommandRun& run, const QVector<ParameterValue>& values, const WriteReport& report) {
+    const bool verified = run.request.verify && !run.request.broadcast;
+    Output o;
+    QJsonArray written;
+    for (int i = 0; i < report.written; ++i) {
+        const ParameterValue& v = values.at(i);
+        const Parameter& p = *v.parameter;
+        QJsonObject w{{"name", p.name}, {"value", *v.value}, {"verified", verified}};
+        if (p.perChannel) w.insert("channel", v.channel + 1);
+        written.append(w);
+        o.line(valueName(p.name, p.perChannel ? v.channel : -1),
+               p.valueText(*v.value) + (verified ? QStringLiteral(" (verified)") : QString()));
+    }
+    o.set("written", written);
+    o.set("result", outcomeName(report.outcome));
+    QString where;
+    if (report.at) {
+        const ParameterValue& at = *report.at;
+        where = valueName(at.parameter->name, at.parameter->perChannel ? at.channel : -1);
+        o.set("at", QJsonObject{{"name", at.parameter->name},
+                                {"value", *at.value},
+                                {"channel", at.parameter->perChannel ? QJsonValue(at.channel + 1) : QJsonValue()}});
+    }
+    if (report.readBack) o.set("read-back", *report.readBack);
+    run.print(o);
+    switch (report.outcome) {
+    case Outcome::Done:
+        return ExitOk;
+    case Outcome::Stopped:
+        return run.stoppedAt(QStringLiteral("at %1 (%2); %3 of %4 writes done")
+                                 .arg(where, report.atWritten ? "written, not read back" : "not written")
+                                 .arg(report.written)
+                                 .arg(values.size()));
+    case Outcome::Differs:
+        run.err << "drelvo-cli: " << where << " read back " << *report.readBack << ", written " << *report.at->value
+                << '\n';
+        return ExitDiffers;
+    case Outcome::Failed:
+        break;
+    }
+    return run.failure(QStringLiteral("no answer to the write of %1").arg(where));
+}
+
+// The add-on settings as `read --addon` prints them.
+void printAddon(const AddonSettings& s, Output& o) {
+    QJsonObject j;
+    const auto put = [&](const QString& key, const QJsonValue& v, const QString& text) {
+        j.insert(key, v);
+        o.line(key, v.isNull() ? QStringLiteral("(no answer)") : text);
+    };
+    const auto num = [](const auto& v) { return v ? QJsonValue(double(*v)) : QJsonValue(); };
+    put("clo-switch", s.cloOn ? QJsonValue(*s.cloOn ? "on" : "off") : QJsonValue(), s.cloOn.value_or(false) ? "on" : "off");
+    for (int i = 0; i < s.cloHours.size(); ++i) {
+        put(QStringLiteral("clo-time-%1").arg(i + 1), num(s.cloHours[i]),
+            QStringLiteral("%1 kh").arg(s.cloHours[i].value_or(0)));
+        put(QStringLiteral("clo-level-%1").arg(i + 1), num(s.cloPercent[i]),
+            QStringLiteral("%1 %").arg(s.cloPercent[i].value_or(0)));
+    }
+    for (int i = 0; i < s.counterSeconds.size(); ++i)
+        put(QStringLiteral("counter-%1").arg(i + 1),
+            s.counterSeconds[i] ? QJsonValue(operatingHoursText(*s.counterSeconds[i]).toDouble()) : QJsonValue(),
+            operatingHoursText(s.counterSeconds[i].value_or(0)) + QStringLiteral(" h"));
+    static const QStringList modes{"disable", "fixed-timer", "midnight-centric", "ratio-rescale"};
+    put("std-mode", s.stdModeIndex ? QJsonValue(modes.value(*s.stdModeIndex)) : QJsonValue(),
+        modes.value(s.stdModeIndex.value_or(0)));
+    if (s.midnightShift) put("std-midnight-shift", *s.midnightShift, QStringLiteral("%1 min").arg(*s.midnightShift));
+    for (int i = 0; i < s.stdTimes.size(); ++i) {
+        const QString n = QString::number(i + 1);
+        const QString time = s.stdTimes[i] ? s.stdTimes[i]->toString("HH:mm") : QString();
+        put("std-time-" + n, s.stdTimes[i] ? QJsonValue(time) : QJsonValue(), time);
+        put("std-level-" + n, num(s.stdPercent[i]), QStringLiteral("%1 %").arg(s.stdPercent[i].value_or(0)));
+        put("std-fade-" + n, num(s.stdFadeSeconds[i]), QStringLiteral("%1 s").arg(s.stdFadeSeconds[i].value_or(0)));
+    }
+    o.set("addon", j);
+}
+} // namespace
+
+int runRead(CommandRun& run) {
+    if (const int status = run.connectTool()) return status;
+    if (const int status = run.detectModel(false)) return status;
+    const DriverModel model = *run.model;
+    QVector<const Parameter*> which;
+    for (const QString& n : run.request.names) {
+        const Parameter* p = findParameter(model, n);
+        if (!p) return run.usage(QStringLiteral("the %1 has no '%2'").arg(modelInfo(model).name, n));
+        which << p;
+    }
+    const ReadReport report = run.session->read(model, which);
+    Output o;
+    o.set("model", modelInfo(model).word);
+    QJsonObject values;
+    QString failed;
+    for (const ParameterValue& v : report.values) {
+        const Parameter& p = *v.parameter;
+        const QJsonValue value = v.unsupported ? QJsonValue("unsupported") : v.value ? QJsonValue(*v.value) : QJsonValue();
+        if (p.perChannel) {
+            QJsonArray channels = values.value(p.name).toArray();
+            channels.append(value);
+            values.insert(p.name, channels);
+        } else {
+            values.insert(p.name, value);
+        }
+        const QString name = valueName(p.name, p.perChannel ? v.channel : -1);
+        o.line(name, v.unsupported ? QStringLiteral("unsupported")
+                     : v.value     ? p.valueText(*v.value)
+                                   : QStringLiteral("(no answer)"));
+        if (!v.value && !v.unsupported && failed.isEmpty()) failed = name;
+    }
+    o.set("values", values);
+    if (report.outcome == Outcome::Stopped) {
+        run.print(o);
+        return run.stoppedAt(QStringLiteral("after %1 values").arg(report.values.size()));
+    }
+    if (run.request.addon && report.outcome == Outcome::Done) {
+        const AddonReport a = run.session->readAddon(model);
+        printAddon(a.settings, o);
+        if (a.outcome == Outcome::Stopped) {
+            run.print(o);
+            return run.stoppedAt(QStringLiteral("while reading the add-on settings"));
+        }
+        if (a.outcome != Outcome::Done) failed = QStringLiteral("the add-on settings");
+    }
+    o.set("result", failed.isEmpty() ? "done" : "failed");
+    run.print(o);
+    if (!failed.isEmpty()) return run.failure(QStringLiteral("no answer to the read of %1").arg(failed));
+    return ExitOk;
+}
+
+int runWrite(CommandRun& run) {
+    const Request& r = run.request;
+    if (const int status = run.connectTool()) return status;
+    if (r.broadcast)
+        run.model = r.model;
+    else if (const int status = run.detectModel(false))
+        return status;
+    const DriverModel model = *run.model;
+    const ModelInfo& info = modelInfo(model);
+    QVector<ParameterValue> values;
+    for (const Request::Assignment& a : r.assignments) {
+        const Parameter* p = findParameter(model, a.name);
+        if (!p) return run.usage(QStringLiteral("the %1 has no '%2'").arg(info.name, a.name));
+        const std::optional<int> v = parameterValue(*p, a.value);
+        if (!v || !p->accepts(*v)) return run.usage(QStringLiteral("the %1 does not take %2=%3").arg(info.name, a.name, a.value));
+        const int channel = p->perChannel ? qMax(0, a.channel) : -1;
+        if (channel >= info.channelCount())
+            return run.usage(QStringLiteral("the %1 has no channel %2").arg(info.name).arg(channel + 1));
+        values << ParameterValue{p, channel, *v};
+    }
+    return report(run, values, run.session->write(model, values, r.broadcast, r.verify));
+}
+
+int runApply(CommandRun& run) {
+    QFile file(run.request.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return run.usage(QStringLiteral("cannot read %1: %2").arg(run.request.path, file.errorString()));
+    if (const int status = run.connectTool()) return status;
+    if (const int status = run.detectModel(false)) return status;
+    const std::optional<QVector<ParameterValue>> values = DriverSession::profileValues(run.request.path, *run.model);
+    if (!values) return run.usage(QStringLiteral("cannot read %1").arg(run.request.path));
+    return report(run, *values, run.session->write(*run.model, *values, false, true));
+}
+
+int runSave(CommandRun& run) {
+    const QString& path = run.request.path;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) return run.usage(QStringLiteral("cannot write %1").arg(path));
+    if (const int status = run.connectTool()) return status;
+    if (const int status = run.detectModel(false)) return status;
+    const ReadReport report = run.session->save(*run.model, path);
+    Output o;
+    o.set("model", modelInfo(*run.model).word);
+    o.set("profile", path);
+    o.line("profile", path);
+    o.set("result", outcomeName(report.outcome));
+    run.print(o);
+    if (report.outcome == Outcome::Stopped) return run.stoppedAt(QStringLiteral("while reading; nothing saved"));
+    if (report.outcome != Outcome::Done) return run.failure(QStringLiteral("could not save %1").arg(path));
+    return ExitOk;
+}
