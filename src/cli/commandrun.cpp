@@ -66,7 +66,7 @@ int CommandRun::run(std::function<void()>& stopCurrent, const bool& stopRequeste
     stopCurrent = [s] { s->requestStop(); };
     if (stopRequested) s->requestStop();
     QObject::connect(s, &DriverSession::progress, s, [this](int done, int total, const QString& step) {
-        if (!request.json && done < total) err << '[' << done + 1 << '/'/' << total << "] " << step << '\n';
+        if (!request.json && done < total) err << '[' << done + 1 << '/' << total << "] " << step << '\n';
         err.flush();
     });
 
