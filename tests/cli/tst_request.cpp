@@ -1,0 +1,94 @@
+// drelvo-cli's command line as a request, without a tool: which command, which options, on
+// either side of the command, and the values of a saved read taken back.
+
+#include "models.h"
+#include "request.h"
+#include "valueforms.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestRequest : public QObject {
+    Q_OBJECT
+private slots:
+    void globalOptionsEitherSide_data();
+    void globalOptionsEitherSide();
+    void helpNamesTheGlobalOptions_data();
+    void helpNamesTheGlobalOptions();
+    void savedRead_data();
+    void savedRead();
+};
+
+void TestRequest::globalOptionsEitherSide_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("json");
+    const QStringList produce{"tx3.ini", "--address-start", "1", "--record", "r.csv", "--count", "2"};
+    QTest::newRow("before") << QStringList{"--sim", "tx3", "--model", "tx3", "produce"} + produce << "produce"
+                            << "tx3" << false;
+    QTest::newRow("after") << QStringList{"produce"} + produce + QStringList{"--model", "tx3", "--sim", "tx3"}
+                           << "produce" << "tx3" << false;
+    QTest::newRow("a value that looks like a command") << QStringList{"--log", "read", "detect", "--json"}
+                                                       << "detect" << "" << true;
+    QTest::newRow("mixed") << QStringList{"--json", "write", "level=3", "--model", "tx2", "--channel", "2"}
+                           << "write" << "tx2" << true;
+}
+
+void TestRequest::globalOptionsEitherSide() {
+    QFETCH(QStringList, args);
+    const Parsed p = parseRequest(args);
+    QVERIFY2(p.request, qPrintable(p.text));
+    QTEST(p.request->word, "word");
+    QFETCH(QString, model);
+    QCOMPARE(p.request->model ? modelInfo(*p.request->model).word : QString(), model);
+    QTEST(p.request->json, "json");
+}
+
+void TestRequest::helpNamesTheGlobalOptions_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("mentions");
+    QTest::newRow("produce") << "produce" << QStringList{"--model", "--port", "--sim", "--record", "--count"};
+    QTest::newRow("write") << "write" << QStringList{"--model", "--port", "--json", "--from", "--broadcast"};
+    QTest::newRow("dim") << "dim" << QStringList{"--port", "--sim", "LEVEL"};
+}
+
+void TestRequest::helpNamesTheGlobalOptions() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, mentions);
+    const Parsed p = parseRequest({command, "--help"});
+    QCOMPARE(p.status, 0);
+    QVERIFY(p.text.contains("Global options it takes"));
+    for (const QString& m : mentions)
+        QVERIFY2(p.text.contains(m), qPrintable(m));
+}
+
+void TestRequest::savedRead_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("assignments"); // name@channel=value
+    QTest::newRow("plain") << QByteArray("channels      7\nlevel CH02    9\nntc-type      unsupported\n"
+                                         "address CH01  (no answer)\nclo-level-1   70 %\n")
+                           << QStringList{"channels@-1=7", "level@1=9", "clo-level-1@-1=70 %"};
+    QTest::newRow("json") << QByteArray(R"({"model":"tx2","values":{"level":[255,9],"ntc-type":"unsupported",)"
+                                        R"("otp-trigger":null},"addon":{"clo-switch":"on"}})")
+                          << QStringList{"level@0=255", "level@1=9", "clo-switch@-1=on"};
+}
+
+void TestRequest::savedRead() {
+    QFETCH(QByteArray, file);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("read.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    QString error;
+    const auto values = savedReadValues(f.fileName(), &error);
+    QVERIFY2(values, qPrintable(error));
+    QStringList got;
+    for (const Request::Assignment& a : *values)
+        got << QStringLiteral("%1@%2=%3").arg(a.name).arg(a.channel).arg(a.value);
+    QTEST(got, "assignments");
+}
+
+QTEST_GUILESS_MAIN(TestRequest)
+#include "tst_request.moc"
