@@ -166,7 +166,13 @@ private slots:
                  (QStringList{"REFUSED | This is DRELVO-TX2, not a DRELVO-TX3: nothing was written.",
                               "PASS | PASS  driver 1, address 1"}));
         QCOMPARE(line.writesOf(ParamDmxAddress), QList<QByteArray>{CMDWriteAddr(0, 1)});
-        QCOMPARE(line.rows().size(), 2);
+        // The record accounts for it all the same: its model and product index, REFUSED, no number
+        // and no address.
+        QCOMPARE(line.rows().size(), 3);
+        const QStringList refused = line.rows().at(1);
+        QCOMPARE(refused.mid(1, 3), (QStringList{"", "DRELVO-TX2", "6029"}));
+        QCOMPARE(refused.at(6), QString());
+        QCOMPARE(refused.at(refused.size() - 3), QString("REFUSED"));
     }
 
     void settingsFromAProfileFile_data() {

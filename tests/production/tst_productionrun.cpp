@@ -152,7 +152,13 @@ private slots:
         QCOMPARE(line.writesOf(ParamPowerOnLevel).size(), 1);
         // The refused driver got no number: the next one is driver 1.
         QCOMPARE(line.summaries, QStringList{"PASS  driver 1, address 1"});
-        QCOMPARE(line.rows().size(), 2);
+        // The record accounts for it all the same: its model and product index, REFUSED, no number
+        // and no address.
+        QCOMPARE(line.rows().size(), 3);
+        const QStringList refused = line.rows().at(1);
+        QCOMPARE(refused.mid(1, 3), (QStringList{"", "DRELVO-TX2", "6029"}));
+        QCOMPARE(refused.at(6), QString());
+        QCOMPARE(refused.at(refused.size() - 3), QString("REFUSED"));
     }
 
     void failuresAreRecordedWithTheirStep_data() { productionline::failureRows(); }
@@ -175,6 +181,12 @@ private slots:
         const QVector<QStringList> rows = line.rows();
         QCOMPARE(rows.at(1).at(column(rows, "result")), QString("FAIL"));
         QCOMPARE(rows.at(1).at(column(rows, "failed step")), failedStep);
+        // As written only what the driver acknowledged: a driver that went silent at the current
+        // took the values before it, not the one in flight.
+        if (fault == QLatin1String("silent from current")) {
+            QCOMPARE(rows.at(1).at(column(rows, "address CH01 written")), QString("1"));
+            QCOMPARE(rows.at(1).at(column(rows, "current CH01 written")), QString("not written"));
+        }
     }
 
     void recordContinuesAfterAStop() {

@@ -15,6 +15,9 @@ constexpr int NumberColumn = 1;
 constexpr int AddressColumn = 6;
 } // namespace
 
+const QString DriverRecord::NotWritten = QStringLiteral("not written");
+const QString DriverRecord::NotApplicable = QStringLiteral("not applicable");
+
 ProductionRecord::ProductionRecord(int parameterCount)
     : parameterCount(parameterCount) {}
 
@@ -53,16 +56,15 @@ std::unique_ptr<ProductionRecord> ProductionRecord::open(const QString& path, co
                      .arg(QFileInfo(path).fileName());
         return nullptr;
     }
-    for (int i = rows.size() - 1; i > 0; --i) {
+    // The last number given, and the last address (a refused driver's row has none).
+    for (int i = rows.size() - 1; i > 0 && (!record->lastNumber_ || !record->lastAddress_); --i) {
         const QStringList& row = rows.at(i);
+        if (row.size() != columns.size()) continue;
         bool numberOk = false, addressOk = false;
-        const int number = row.size() == columns.size() ? row.at(NumberColumn).toInt(&numberOk) : 0;
-        const int address = row.size() == columns.size() ? row.at(AddressColumn).toInt(&addressOk) : 0;
-        if (numberOk && addressOk) {
-            record->lastNumber_ = number;
-            record->lastAddress_ = address;
-            break;
-        }
+        const int number = row.at(NumberColumn).toInt(&numberOk);
+        const int address = row.at(AddressColumn).toInt(&addressOk);
+        if (numberOk && !record->lastNumber_) record->lastNumber_ = number;
+        if (addressOk && !record->lastAddress_) record->lastAddress_ = address;
     }
     // A row that a crash cut short was never reported: it goes, so the next row starts whole
     // (an open quote in it would otherwise swallow every row after it).
@@ -76,17 +78,20 @@ std::unique_ptr<ProductionRecord> ProductionRecord::open(const QString& path, co
 
 bool ProductionRecord::append(const DriverRecord& r, QString* error) {
     QStringList fields = {r.time.toString(Qt::ISODateWithMs),
-                          QString::number(r.number),
+                          r.number > 0 ? QString::number(r.number) : QString(),
                           r.model,
                           r.productIndex,
                           r.firmwareBefore,
                           r.firmwareAfter,
-                          QString::number(r.address)};
+                          r.address > 0 ? QString::number(r.address) : QString()};
     for (int i = 0; i < parameterCount; ++i) {
         const DriverRecord::Value v = i < r.values.size() ? r.values.at(i) : DriverRecord::Value{};
         fields << v.written << v.readBack;
     }
-    fields << (r.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL")) << r.failedStep
+    fields << (r.refused  ? QStringLiteral("REFUSED")
+               : r.passed ? QStringLiteral("PASS")
+                          : QStringLiteral("FAIL"))
+           << r.failedStep
            << QString::number(r.durationMs);
 
     const QByteArray row = csv::record(fields);

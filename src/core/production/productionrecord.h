@@ -10,19 +10,24 @@
 // One driver's line in the record of a production run.
 struct DriverRecord {
     struct Value {
-        QString written;
+        QString written;  // the value the driver acknowledged, or NotWritten, or NotApplicable
         QString readBack; // empty when not read back (verification off, or the step before failed)
     };
+    // What "written" says of a value the driver did not acknowledge, and of one it does not take
+    // (an older driver's NTC type).
+    static const QString NotWritten;
+    static const QString NotApplicable;
 
     QDateTime time;
-    int number = 0;
     QString model;
     QString productIndex;
     QString firmwareBefore;
     QString firmwareAfter;
-    int address = 0;
+    int number = 0;        // 0: none (a refused driver is not one of the run's drivers)
+    int address = 0;       // 0: none (a refused driver)
     QVector<Value> values; // one per parameter, in the order of the record's parameter names
     bool passed = false;
+    bool refused = false; // another model, or not recognised: nothing was written
     QString failedStep; // empty for a pass
     qint64 durationMs = 0;
 };

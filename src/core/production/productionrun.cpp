@@ -183,22 +183,42 @@ DriverRecord ProductionRun::program(const Detection& found, QString* failedValue
 
     emit step(setup.verify ? QStringLiteral("Writing and reading back...") : QStringLiteral("Writing..."));
     const WriteReport written = session.write(setup.model, values, false, setup.verify);
-    for (int i = 0; i < written.written && setup.verify; ++i)
-        r.values[i].readBack = r.values[i].written;
+    // As written only what the driver acknowledged; read back only what it gave back.
+    using State = WriteReport::State;
+    for (int i = 0; i < values.size(); ++i) {
+        const State state = written.states.value(i, State::NotWritten);
+        DriverRecord::Value& v = r.values[i];
+        if (state == State::NotWritten) v.written = DriverRecord::NotWritten;
+        if (state == State::NotApplicable) v.written = DriverRecord::NotApplicable;
+        if (state == State::Verified) v.readBack = v.written;
+    }
     if (written.outcome == Outcome::Done) return finish(true, {});
     const QString column = written.at ? columnName(*written.at) : QString();
     if (written.outcome == Outcome::Differs) {
-        r.values[written.written].readBack = valueText(*written.at, written.readBack);
-        *failedValue =
-            QStringLiteral("%1 written %2, read back %3")
-                .arg(column, r.values[written.written].written, r.values[written.written].readBack);
+        const auto same = [&](const ParameterValue& v) {
+            return v.parameter == written.at->parameter && v.channel == written.at->channel;
+        };
+        const int at = int(std::find_if(values.begin(), values.end(), same) - values.begin());
+        r.values[at].readBack = valueText(*written.at, written.readBack);
+        *failedValue = QStringLiteral("%1 written %2, read back %3")
+                           .arg(column, valueText(*written.at, written.at->value), r.values[at].readBack);
         return finish(false, column);
     }
-    if (written.outcome == Outcome::Stopped)
-        return finish(false, QStringLiteral("stopped at %1").arg(column));
-    if (written.at && written.at->unsupported)
-        return finish(false, QStringLiteral("%1 (the driver does not take it)").arg(column));
+    if (written.outcome == Outcome::Stopped) return finish(false, QStringLiteral("stopped at %1").arg(column));
     return finish(false, QStringLiteral("no answer at %1").arg(column));
+}
+
+QString ProductionRun::recordRefusal(const Detection& found, const QString& what) {
+    DriverRecord r;
+    r.time = QDateTime::currentDateTimeUtc();
+    r.model = found.model ? modelInfo(*found.model).name : what;
+    r.productIndex = found.productIndex ? QString::number(*found.productIndex) : QString();
+    r.firmwareBefore = r.firmwareAfter =
+        found.firmwareVersion ? QString::number(*found.firmwareVersion) : QString();
+    r.refused = true;
+    r.failedStep = QStringLiteral("another model");
+    QString error;
+    return record->append(r, &error) ? QString() : error;
 }
 
 QString ProductionRun::run() {
@@ -223,6 +243,9 @@ QString ProductionRun::run() {
                                  : found.mode == Detection::Update
                                      ? QStringLiteral("a driver in update mode")
                                      : QStringLiteral("a driver that was not recognised");
+            // The record accounts for every driver that was connected, this one too.
+            const QString error = recordRefusal(found, what);
+            if (!error.isEmpty()) return error;
             emit refused(QStringLiteral("This is %1, not a %2: nothing was written.")
                              .arg(what, modelInfo(setup.model).name));
         }

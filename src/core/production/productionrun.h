@@ -78,7 +78,7 @@ public:
 signals:
     // What the person at the line is asked to do ("Connect the next driver.").
     void prompt(const QString& text);
-    // A driver that is not programmed (another model), and why.
+    // A driver that is not programmed (another model), and why; its row is on the disk.
     void refused(const QString& text);
     // A driver's step begins.
     void step(const QString& text);
@@ -93,6 +93,8 @@ private:
     bool answers();
     bool pause(int ms);
     DriverRecord program(const Detection& found, QString* failedValue);
+    // Writes the row of a driver that is not programmed; why it could not be written, or empty.
+    QString recordRefusal(const Detection& found, const QString& what);
 
     SerialPort& link;
     ProductionSetup setup;
@@ -100,7 +102,7 @@ private:
     std::unique_ptr<ProductionRecord> record;
     AddressPlan plan;
     int firstNumber = 1;
-    int done = 0;
+    int done = 0; // drivers programmed (passed or failed)
     int passes = 0;
     int failures = 0;
     bool stopping = false;
