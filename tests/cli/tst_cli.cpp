@@ -59,6 +59,7 @@ private slots:
     void readWithAddon();
     void flashReportsTheBlockThatFailed();
     void stopAfterTheExchangeInFlight();
+    void stopDuringARead();
     void wireLog();
     void splitAnswerIsTakenWhole();
     void produce_data();
@@ -376,6 +377,25 @@ void TestCli::flashReportsTheBlockThatFailed() {
     QCOMPARE(QJsonDocument(done).toJson(QJsonDocument::Compact),
              QByteArray("{\"blocks\":3,\"image\":\"application\",\"result\":\"done\",\"size\":1100}"));
     QCOMPARE(tool.driver().flash, image);
+}
+
+void TestCli::stopDuringARead() {
+    SimTool tool;
+    const QByteArray levelRead = CMDReadPowerOnLevel(0);
+    Cli* running = nullptr;
+    tool.setObserver([&](const SimRecord& rec) {
+        if (rec.fromHost && rec.bytes == levelRead)
+            QMetaObject::invokeMethod(
+                running, [&] { running->stop(); }, Qt::QueuedConnection);
+    });
+    const Result r = runCli(&tool, {"--sim", "tx3", "read"}, [&](Cli& cli) { running = &cli; });
+    tool.setObserver({});
+    QCOMPARE(r.status, 130);
+    QVERIFY2(r.err.contains("drelvo-cli: stopped by the user after 3 values"), qPrintable(r.err));
+    // The read in flight ran out, nothing after it went: the tool check, the product index and
+    // firmware version of the detection, the channel state, the address mode, the level.
+    QCOMPARE(tool.hostFrames().size(), 6);
+    QCOMPARE(tool.hostFrames().last(), levelRead);
 }
 
 void TestCli::stopAfterTheExchangeInFlight() {
