@@ -1,6 +1,6 @@
 // `drelvo-cli --sim tx3 read` in-process, at the real timing, against a simulated tool that
 // answers at once: wall time beside the floor its mandated delays give (the tool check's wait,
-// the report delay of every exchange and the step pause between the parameter reads).
+// the report delay of every exchange and the step pauses its description keeps).
 //
 // Run: build/bench/cli/bench_cliread [runs]
 
@@ -9,6 +9,7 @@
 #include "parameters.h"
 #include "simtool.h"
 #include "timing.h"
+#include "valueops.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -38,10 +39,12 @@ int main(int argc, char** argv) {
     }
     for (const Parameter& p : parameters(DriverModel::TX3))
         reads += p.perChannel ? modelInfo(DriverModel::TX3).channelCount() : 1;
-    const double floorMs = t.toolAnswerWaitMs + exchanges * t.reportDelayMs + (reads - 1) * t.stepPauseMs;
+    const int pauses = stepPausesOf(readAllValues(DriverModel::TX3, {}));
+    const double floorMs = t.toolAnswerWaitMs + exchanges * t.reportDelayMs + pauses * t.stepPauseMs;
     std::sort(wall.begin(), wall.end());
     const double median = wall[wall.size() / 2];
-    std::printf("read of a TX3, %d runs: %d exchanges, %d parameter reads\n", runs, exchanges, reads);
+    std::printf("read of a TX3, %d runs: %d exchanges, %d parameter reads, %d step pauses\n", runs, exchanges, reads,
+                pauses);
     std::printf("floor of the mandated delays: %.0f ms\n", floorMs);
     std::printf("wall time: median %.1f ms, best %.1f ms, worst %.1f ms\n", median, wall.front(),
                 wall.back());

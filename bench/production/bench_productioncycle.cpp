@@ -4,8 +4,8 @@
 // hour that gives.
 //
 // The floor: the report delay of every acknowledged exchange (detection, the NTC support check,
-// each write frame, each read-back), the step pause before every frame but the first write and
-// the checks, and the full wait count of the one look that finds the line empty.
+// each write frame, each read-back), the step pauses the write's description keeps, and the full
+// wait count of the one look that finds the line empty.
 //
 // Run: build/bench/production/bench_productioncycle [drivers]
 
@@ -14,6 +14,7 @@
 #include "serialport.h"
 #include "simtool.h"
 #include "timing.h"
+#include "valueops.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,9 +75,7 @@ int main(int argc, char** argv) {
         // acknowledged exchanges.
         const int frames = tool.hostFrames().size() / drivers;
         const int exchanges = frames - 2;
-        const int detection = m.readsFirmwareVersion ? 2 : 1;
-        const int ntcChecks = m.checksNtcSupport ? 2 : 0;
-        const int paused = exchanges - detection - ntcChecks - 1;
+        const int paused = stepPausesOf(writeValues(m.model, run.valuesFor(1), false, true, {}));
         const double floorMs = exchanges * t.reportDelayMs + paused * t.stepPauseMs + ProductionRun::LookWait * t.pollMs;
         std::sort(cycles.begin(), cycles.end());
         const double median = cycles[cycles.size() / 2];

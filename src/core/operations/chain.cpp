@@ -78,6 +78,16 @@ Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner)
     return op;
 }
 
+int stepPausesOf(const Chain& chain) {
+    int pauses = 0;
+    for (int i = 0; i < chain.steps.size(); ++i) {
+        pauses += chain.steps.at(i).pauseBefore ? 1 : 0;
+        // A pause after the last row ends the chain later too.
+        pauses += chain.steps.at(i).pauseAfter ? 1 : 0;
+    }
+    return pauses;
+}
+
 void cancelChains(QObject* owner) {
     for (Operation* op : owner->findChildren<Operation*>(QString(), Qt::FindDirectChildrenOnly))
         op->cancel();

@@ -68,6 +68,10 @@ struct Chain {
                     // driver's time to settle, where that is not the step pause
 };
 
+// The step pauses a run of `chain` that goes row by row keeps (a pause before the first row
+// included, and any lead wait counted as the pauses it spans).
+int stepPausesOf(const Chain& chain);
+
 // Runs `chain` on the operation engine as a child of `owner`, which keeps the tag of the step in
 // flight in `tag` (it must outlive the chain). Destroying the owner, or cancelChains(), ends it
 // with no further frame sent.
