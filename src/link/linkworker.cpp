@@ -87,12 +87,17 @@ QByteArray LinkWorker::collect(int waitCount, int needed) {
     using Clock = std::chrono::steady_clock;
     using Ms = std::chrono::milliseconds;
     const Timing t = timing();
-    const Clock::time_point deadline = Clock::now() + Ms(waitCount * t.pollMs + t.answerQuietMs);
+    const Clock::time_point pollEnd = Clock::now() + Ms(waitCount * t.pollMs);
+    const Clock::time_point deadline = pollEnd + Ms(t.answerQuietMs);
     QByteArray got = device->readAvailable();
     // A poll waits up to one poll period and ends as soon as input is there, so an answer is
-    // taken when it lands; with no answer the wait lasts the whole wait count.
-    for (int polls = 0; got.isEmpty() && polls < waitCount && device->isOpen(); ++polls) {
-        device->waitForInput(t.pollMs);
+    // taken when it lands; with no answer the wait lasts the whole wait count. The count is kept
+    // on the clock: on a busy machine each poll can overrun its period, and counting polls would
+    // then stretch the wait and take an answer that came after the driver's time as on time.
+    while (got.isEmpty() && device->isOpen()) {
+        const Clock::time_point now = Clock::now();
+        if (now >= pollEnd) break;
+        device->waitForInput(int(std::min<Ms::rep>(t.pollMs, std::chrono::ceil<Ms>(pollEnd - now).count())));
         got += device->readAvailable();
     }
     // USB adapters hand an answer over in pieces (byte by byte, or a packet whenever their
