@@ -1,5 +1,6 @@
 #include "winscandriver.h"
 
+#include "aboutbox.h"
 #include "chain.h"
 #include "frames.h"
 #include "logline.h"
@@ -48,14 +49,17 @@ WinScanDriver::WinScanDriver(SerialPort& port, QWidget* parent)
 
 void WinScanDriver::addWireLogEntry() {
     QAction* wireLog = addWireLogAction(this, CurrentSerial, [this] { return detectedModel(); });
-    // The form is full: the wire log is offered in the log view's own menu, and by Ctrl+L.
+    QAction* about = addAboutAction(this);
+    // The form is full: the wire log and About are offered in the log view's own menu, and by
+    // Ctrl+L and F1.
     QTextBrowser* log = uiScanDriverType->textBrowserLog;
-    log->setToolTip(QStringLiteral("Right-click or Ctrl+L: the wire log"));
+    log->setToolTip(QStringLiteral("Right-click or Ctrl+L: the wire log; F1: About"));
     log->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(log, &QWidget::customContextMenuRequested, this, [log, wireLog](const QPoint& at) {
+    connect(log, &QWidget::customContextMenuRequested, this, [log, wireLog, about](const QPoint& at) {
         std::unique_ptr<QMenu> menu(log->createStandardContextMenu(at));
         menu->addSeparator();
         menu->addAction(wireLog);
+        menu->addAction(about);
         menu->exec(log->viewport()->mapToGlobal(at));
     });
 }
