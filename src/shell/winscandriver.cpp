@@ -8,7 +8,6 @@
 #include "productindex.h"
 #include "prompts.h"
 #include "resources.h"
-#include "serialaccess.h"
 #include "serialport.h"
 #include "style.h"
 #include "timing.h"
@@ -115,7 +114,9 @@ void WinScanDriver::ScanToolConnected() {
     }
     DisplayInfo(QStringLiteral("Start scan all connected ports."));
     const QStringList names = CurrentSerial.listedPorts();
-    QString deniedGroup; // a port refused the account: the group that would grant access
+    // A port that refused the account, and why: what the user is told to do about it.
+    QString deniedPort;
+    OpenFailure denial;
     for (const QString& name : names) {
         DisplayInfo(QStringLiteral("Start detect port: ") + name);
         // A port that will not open says why, in the system's terms; one that fails after
@@ -124,7 +125,10 @@ void WinScanDriver::ScanToolConnected() {
             const OpenFailure failure = CurrentSerial.openFailure();
             logPort(name,
                     QStringLiteral("can not be opened: ") + describeOpenFailure(failure) + QLatin1Char('.'));
-            if (failure.kind == OpenFailure::NoAccess) deniedGroup = failure.group;
+            if (failure.kind == OpenFailure::NoAccess) {
+                deniedPort = name;
+                denial = failure;
+            }
             continue;
         }
         if (!CurrentSerial.discardInput() || !CurrentSerial.writeDirect(frames::CMDCheckTool())) continue;
@@ -145,15 +149,15 @@ void WinScanDriver::ScanToolConnected() {
         }
     }
     DisplayInfo(QStringLiteral("Can not find the tool."));
-    if (!deniedGroup.isEmpty()) adviseSerialAccess(deniedGroup);
+    if (!deniedPort.isEmpty()) adviseSerialAccess(deniedPort, denial);
 }
 
-void WinScanDriver::adviseSerialAccess(const QString& group) {
+void WinScanDriver::adviseSerialAccess(const QString& port, const OpenFailure& failure) {
     // Once a run: the scan comes again on every change of the port list, and the advice
     // changes nothing until the user has logged in again.
     if (accessAdviceGiven) return;
     accessAdviceGiven = true;
-    tip(this, serialAccessAdvice(group));
+    tip(this, serialAccessAdvice(devicePath(port), failure, loginName()));
 }
 
 void WinScanDriver::slot_DetectDriverState() {
