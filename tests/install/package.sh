@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: built by scripts/package, it holds the programs, the desktop entries,
-# the icons, the metadata and the manual pages, and lintian finds no error in it.
+# the icons, the metadata and the manual pages; lintian finds no error and no hardening tag in
+# it, and its programs carry the distribution's usual hardening.
 #   package.sh BUILD_DIR SOURCE_DIR VERSION with-cli|without-cli
 set -euo pipefail
 build=$(realpath "$1") source=$(realpath "$2") version=$3 cli=$4
@@ -30,6 +31,25 @@ for path in "${expected[@]}"; do
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt5serialport5 || fail "no dependencies from dpkg-shlibdeps"
 echo "$deb holds ${#expected[@]} expected paths"
-lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+# With its informational tags too: the hardening tags (hardening-no-relro,
+# hardening-no-fortify-functions, ...) are among them.
+report=$(lintian --display-info --fail-on error "$deb" 2>&1) || fail "lintian reports errors: $report"
+grep -v 'running with root privileges' <<<"$report" || true
+if grep -q 'hardening-' <<<"$report"; then fail "lintian reports a hardening tag"; fi
+
+# The same hardening read from the programs themselves: position-independent, relocations
+# read-only and bound at start, the stack protector and the checked functions linked in.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+for program in "$unpacked"/usr/bin/*; do
+  name=$(basename "$program")
+  readelf -h "$program" | grep -q 'Type: *DYN' || fail "$name is not position-independent"
+  readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "$name has no read-only relocations"
+  readelf -dW "$program" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "$name is not bound at start"
+  symbols=$(readelf --dyn-syms -W "$program")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
+  grep -qE '__[a-z0-9_]+_chk(@|$| )' <<<"$symbols" || fail "$name uses no checked (fortified) function"
+done
+echo "programs hardened: $(ls "$unpacked"/usr/bin | tr '\n' ' ')"
 echo "package: ok"
