@@ -29,7 +29,10 @@ fi
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$contents" || fail "$deb lacks $path"
 done
-dpkg-deb -f "$deb" Depends | grep -q libqt5serialport5 || fail "no dependencies from dpkg-shlibdeps"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q libqt5serialport5 <<<"$depends" || fail "no dependencies from dpkg-shlibdeps"
+# The fonts the windows are laid out for (Arial's metrics).
+grep -qE '(^|, )fonts-liberation2(,|$| )' <<<"$depends" || fail "the package does not depend on fonts-liberation2: $depends"
 echo "$deb holds ${#expected[@]} expected paths"
 # With its informational tags too: the hardening tags (hardening-no-relro,
 # hardening-no-fortify-functions, ...) are among them.
