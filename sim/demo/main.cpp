@@ -43,6 +43,7 @@ int main(int argc, char* argv[]) {
     tool.setPorts(
         {{QStringLiteral("ttyS0"), SimPortKind::Silent}, {QStringLiteral("ttyUSB0"), SimPortKind::Tool}});
     SimControlWindow control(tool);
+    control.showSampleImages(SimControlWindow::sampleImagesBeside(QCoreApplication::applicationDirPath()));
     QObject::connect(&control, &SimControlWindow::closed, &app, &QCoreApplication::quit);
     control.show();
     MainWin back(simBackend(tool));

@@ -22,6 +22,10 @@ expected=(
   ./usr/share/man/man1/drelvo-config.1.gz
   ./usr/share/man/man1/drelvo-demo.1.gz
   ./usr/share/doc/drelvo-config/copyright
+  ./usr/share/drelvo-config/sample-images/README
+  ./usr/share/drelvo-config/sample-images/sample-bootloader-for-simulated-tool-only.hex
+  ./usr/share/drelvo-config/sample-images/sample-application-tx3-for-simulated-tool-only.hex
+  ./usr/share/drelvo-config/sample-images/sample-application-tx2-tx1-for-simulated-tool-only.hex
 )
 if [ "$cli" = with-cli ]; then
   expected+=(./usr/bin/drelvo-cli ./usr/share/man/man1/drelvo-cli.1.gz)
