@@ -7,12 +7,33 @@
 #include "testsupport.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
 #include <QLabel>
 #include <QtTest>
 
 namespace {
 // The faces with Arial's metrics.
 const QStringList ArialMetrics{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
+
+// The width a button has for its text, as its style lays it out (frame, padding, indicator and
+// icon taken off).
+int textRoom(QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(button)) contents = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<QRadioButton*>(button)) contents = QStyle::SE_RadioButtonContents;
+    int room = button->style()->subElementRect(contents, &option, button).width();
+    if (contents == QStyle::SE_PushButtonContents && !button->icon().isNull()) room -= option.iconSize.width() + 4;
+    return room;
+}
 
 // Widgets of `window` whose text does not fit their width, as "name: text".
 QStringList clippedTexts(QWidget* window) {
@@ -26,14 +47,10 @@ QStringList clippedTexts(QWidget* window) {
     };
     for (QLabel* label : window->findChildren<QLabel*>())
         if (label->textFormat() != Qt::RichText && !label->wordWrap() && label->pixmap() == nullptr)
-            check(label, label->text(), label->contentsRect().width());
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        // A button's text shares its width with its frame or indicator: the size hint says how
-        // much the text needs besides the text itself.
-        const int frame = button->sizeHint().width() -
-                          button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
-        check(button, button->text(), button->width() - qMax(0, frame) + button->fontMetrics().averageCharWidth());
-    }
+            check(label, label->text(), label->contentsRect().width() - 2 * label->margin());
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        // The tool bar's buttons take the width their text needs.
+        if (!qobject_cast<QToolButton*>(button)) check(button, button->text(), textRoom(button));
     return clipped;
 }
 } // namespace
