@@ -6,6 +6,7 @@
 #include "firmwarerig.h"
 #include "hexparser.h"
 #include "models.h"
+#include "simdriver.h"
 
 #include <QComboBox>
 #include <QDir>
