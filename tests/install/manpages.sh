@@ -15,10 +15,11 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 plain() { sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' -e 's/\\(em/--/g' "$1"; }
 
 # The options in the Options: section of a Qt help text on standard input, one a line:
-# "-h", "--help", "--port", ... (the option column only, not the descriptions).
+# "-h", "--help", "--port", ... (the option column only: an option starts its line two spaces in,
+# a description's continuation further in).
 options_of() {
   awk '/^Options:/ { on = 1; next } /^[A-Z][a-z]*:/ { on = 0 } on' |
-    grep -E '^  +-' | sed -E 's/^ +//; s/  .*//; s/ <[^>]*>//g' | tr ',' '\n' | sed -E 's/^ +//' | grep -E '^-' || true
+    grep -E '^  -' | sed -E 's/^ +//; s/  .*//; s/ <[^>]*>//g' | tr ',' '\n' | sed -E 's/^ +//' | grep -E '^-' || true
 }
 
 # Whether the text on standard input holds OPTION as a whole word.
