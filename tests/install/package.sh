@@ -42,21 +42,29 @@ echo "$deb holds ${#expected[@]} expected paths"
 # hardening-no-fortify-functions, ...) are among them.
 report=$(lintian --display-info --fail-on error "$deb" 2>&1) || fail "lintian reports errors: $report"
 grep -v 'running with root privileges' <<<"$report" || true
-if grep -q 'hardening-' <<<"$report"; then fail "lintian reports a hardening tag"; fi
 
-# The same hardening read from the programs themselves: position-independent, relocations
-# read-only and bound at start, the stack protector and the checked functions linked in.
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
-dpkg-deb -x "$deb" "$unpacked"
-for program in "$unpacked"/usr/bin/*; do
-  name=$(basename "$program")
-  readelf -h "$program" | grep -q 'Type: *DYN' || fail "$name is not position-independent"
-  readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "$name has no read-only relocations"
-  readelf -dW "$program" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "$name is not bound at start"
-  symbols=$(readelf --dyn-syms -W "$program")
-  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
-  grep -qE '__[a-z0-9_]+_chk(@|$| )' <<<"$symbols" || fail "$name uses no checked (fortified) function"
-done
-echo "programs hardened: $(ls "$unpacked"/usr/bin | tr '\n' ' ')"
+# A sanitizer or fuzz build is instrumented instead of hardened, and never installed.
+if grep -qE '^DRELVO_(SANITIZE|TSAN|FUZZ):BOOL=ON' "$build/CMakeCache.txt"; then
+  echo "hardening not checked: an instrumented build"
+else
+  if grep -q 'hardening-' <<<"$report"; then fail "lintian reports a hardening tag"; fi
+  # The hardening read from the programs themselves: position-independent, relocations
+  # read-only and bound at start, the stack protector linked in.
+  unpacked=$(mktemp -d)
+  trap 'rm -rf "$unpacked"' EXIT
+  dpkg-deb -x "$deb" "$unpacked"
+  for program in "$unpacked"/usr/bin/*; do
+    name=$(basename "$program")
+    readelf -h "$program" | grep -q 'Type: *DYN' || fail "$name is not position-independent"
+    readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "$name has no read-only relocations"
+    readelf -dW "$program" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "$name is not bound at start"
+    readelf --dyn-syms -W "$program" | grep -q '__stack_chk_fail' || fail "$name has no stack protector"
+  done
+  # Fortification leaves no mark where no call needs a checked variant: every optimised
+  # compile command of the build carries it.
+  unfortified=$(grep -E '"command": ".* -O[123s] ' "$build/compile_commands.json" |
+                  grep -vc -- '-D_FORTIFY_SOURCE=2' || true)
+  [ "$unfortified" -eq 0 ] || fail "$unfortified optimised compile commands without -D_FORTIFY_SOURCE=2"
+  echo "programs hardened: $(ls "$unpacked"/usr/bin | tr '\n' ' ')"
+fi
 echo "package: ok"
