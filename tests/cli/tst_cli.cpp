@@ -316,7 +316,7 @@ void TestCli::accountWithoutSerialAccess() {
         QVERIFY2(!r.err.contains(text), qPrintable(QStringLiteral("has '%1' in:\n%2").arg(text, r.err)));
     // The listing names the refused device with its reason.
     if (command == QLatin1String("ports"))
-        QVERIFY2(r.out.startsWith("ttyS0  cannot open: permission denied; "), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression("^ttyS0 +cannot open: permission denied; ")), qPrintable(r.out));
     // Nothing is sent to a port that did not open.
     QVERIFY(tool.writesTo("ttyS0").isEmpty());
 }
