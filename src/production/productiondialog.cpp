@@ -367,11 +367,12 @@ void ProductionDialog::showStatus(const QString& text, bool alarm) {
 void ProductionDialog::showStep(const QString& text) {
     // The driver on the line now, until its own result replaces the last one.
     labelPrompt->clear();
-    labelResult->setText(QStringLiteral("Driver %1").arg(run->nextNumber()));
+    // Its number and address are its own once its write begins.
+    const std::optional<DriverSlot> slot = run->slot();
+    labelResult->setText(slot ? QStringLiteral("Driver %1").arg(slot->number) : QStringLiteral("Driver"));
     labelResult->setProperty("result", QStringLiteral("none"));
     repolish(labelResult);
-    const std::optional<int> address = run->nextAddress();
-    labelDetail->setText(address ? QStringLiteral("Address %1").arg(*address) : QString());
+    labelDetail->setText(slot ? QStringLiteral("Address %1").arg(slot->address) : QString());
     labelStep->setText(text);
 }
 
