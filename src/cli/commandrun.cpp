@@ -49,7 +49,7 @@ int CommandRun::stoppedAt(const QString& where) {
 
 int CommandRun::run(std::function<void()>& stopCurrent, const bool& stopRequested) {
     // A record is read without a tool.
-    if (request.command == Request::Command::Record) return runRecordExport(*this);
+    if (request.command == Request::Command::Record) return runRecord(*this);
     if (request.simModel && !sim) {
         ownSim = std::make_unique<SimTool>();
         ownSim->setDrivers(simModelOf(*request.simModel), 1, request.simBoot);

@@ -23,12 +23,14 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     setup.count = r.count;
     setup.recordPath = r.record;
     setup.verify = r.verify;
-    if (!r.joinRun.isEmpty()) setup.join = *RunChoice::parse(r.joinRun);
-    setup.programVersion = QCoreApplication::applicationVersion();
+    RunStart start;
+    if (!r.joinRun.isEmpty()) start.join = *RunChoice::parse(r.joinRun);
+    start.programVersion = QCoreApplication::applicationVersion();
     {
         QFile profile(r.path);
         if (!profile.open(QIODevice::ReadOnly)) return cmd.usage(QStringLiteral("cannot read %1").arg(r.path));
-        setup.profileSha256 = QString::fromLatin1(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex());
+        start.profileSha256 =
+            QString::fromLatin1(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex());
     }
     if (!r.firmware.isEmpty()) {
         QString error;
@@ -36,7 +38,7 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
         if (!setup.firmware) return cmd.usage(error);
     }
     ProductionRun run(*cmd.link, std::move(setup));
-    const QString refusal = run.prepare();
+    const QString refusal = run.prepare(start);
     if (!refusal.isEmpty()) return cmd.usage(refusal);
     if (const int status = cmd.connectTool()) return status;
     if (!run.continuation().isEmpty()) cmd.err << run.continuation() << '\n';

@@ -88,12 +88,13 @@ const QVector<CommandRow>& commands() {
          "PROFILE.ini", "The settings every driver gets.",
          "--model MODEL (required: every driver is checked against it); --port PATH or --sim MODEL chooses the "
          "tool; --json (one line a driver), --log FILE."},
-        {Request::Command::Record, "record", "export",
-         "write a run of a record (CSV file or database) in the CSV record's columns",
+        {Request::Command::Record, "record", "init|export",
+         "set up a record's database (init), or write a run in the CSV record's columns (export)",
          {{"record", RecordHelp, "RECORD"},
           {"run", "The run to write; default the newest.", "ID"},
           {"format", "csv or json.", "FORMAT"}},
-         "export", "What to do with the record: export.", "--json is --format json; no tool is needed."},
+         "init|export", "init: create or upgrade the record's tables (as their owner, once); export: write a run.",
+         "--json is --format json; no tool is needed."},
     };
     return rows;
 }
@@ -106,6 +107,7 @@ Examples (they run anywhere on the simulated tool):
   drelvo-cli --sim tx1 save tx1.ini
   drelvo-cli --sim tx3 produce tx3.ini --model tx3 --address-start 1 --record run.csv --count 3
   drelvo-cli record export --record runs.sqlite --format csv
+  drelvo-cli record init --record postgresql://owner@db.example/records
 )";
 
 QString mainDescription() {
@@ -343,9 +345,11 @@ Parsed parseRequest(const QStringList& args) {
         break;
     }
     case Request::Command::Record: {
-        if (rest != QStringList{QStringLiteral("export")})
-            return refuse(QStringLiteral("record takes export (see drelvo-cli record --help)"));
-        if (!parser.isSet(QStringLiteral("record"))) return refuse(QStringLiteral("record export needs --record"));
+        if (rest != QStringList{QStringLiteral("export")} && rest != QStringList{QStringLiteral("init")})
+            return refuse(QStringLiteral("record takes init or export (see drelvo-cli record --help)"));
+        r.recordInit = rest.first() == QLatin1String("init");
+        if (!parser.isSet(QStringLiteral("record")))
+            return refuse(QStringLiteral("record %1 needs --record").arg(rest.first()));
         r.record = parser.value(QStringLiteral("record"));
         if (QString error; !RecordTarget::parse(r.record, &error)) return refuse(error);
         if (parser.isSet(QStringLiteral("run"))) {

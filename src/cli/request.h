@@ -51,7 +51,8 @@ struct Request {
     QString record; // and record export: FILE.csv, FILE.sqlite, FILE.db or postgresql://...
     int count = 0; // 0: until stopped
     QString joinRun; // --join-run ID|latest; empty: a new run
-    // record export
+    // record init, record export
+    bool recordInit = false;   // init: create or upgrade the tables, nothing else
     std::optional<qint64> run; // --run ID; nothing: the newest
     bool jsonFormat = false;   // --format json
 

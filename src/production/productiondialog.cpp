@@ -225,7 +225,7 @@ void ProductionDialog::chooseFirmware() {
 
 void ProductionDialog::chooseRecord() {
     const QString path = Prompts::current().saveFileName(
-        this, QStringLiteral("Choose record file"), QDir::currentPath(), QStringLiteral("CSV files(*.csv)"),
+        this, QStringLiteral("Choose record file"), QDir::currentPath(), QStringLiteral("Records (*.csv *.sqlite *.db)"),
         Prompts::Existing::Offer); // an existing record is continued, not replaced
     if (path.isEmpty()) return;
     recordPath = path;
@@ -299,7 +299,12 @@ void ProductionDialog::start() {
         labelStep->clear();
     });
     connect(run.get(), &ProductionRun::driverDone, this, &ProductionDialog::showDriver);
-    labelContinuation->setText(run->continuation());
+    // A record's database out of reach holds the line until it is back: said in red meanwhile.
+    connect(run.get(), &ProductionRun::recordReach, this,
+            [this](bool away, const QString& text) { showStatus(text, away); });
+    labelContinuation->setText(
+        run->runId() > 0 ? QStringLiteral("Run %1. %2").arg(run->runId()).arg(run->continuation()).trimmed()
+                         : run->continuation());
     showStatus(QString());
     toolLost = false;
     setRunning(true);

@@ -29,6 +29,9 @@ for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$contents" || fail "$deb lacks $path"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt5serialport5 || fail "no dependencies from dpkg-shlibdeps"
+for driver in libqt5sql5-sqlite libqt5sql5-psql; do
+  dpkg-deb -f "$deb" Depends | grep -q "$driver" || fail "the record's SQL driver $driver is not declared"
+done
 echo "$deb holds ${#expected[@]} expected paths"
 lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"

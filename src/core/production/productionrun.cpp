@@ -84,30 +84,30 @@ QVector<ParameterValue> ProductionRun::valuesFor(int address) const {
     return values;
 }
 
-QString ProductionRun::prepare() {
+QString ProductionRun::prepare(const RunStart& start) {
     RunInfo info;
     info.station = QSysInfo::machineHostName();
-    info.operatorName = setup.operatorName;
-    info.programVersion = setup.programVersion;
+    info.operatorName = start.operatorName;
+    info.programVersion = start.programVersion;
     info.model = modelInfo(setup.model).name;
-    info.profileSha256 = setup.profileSha256;
+    info.profileSha256 = start.profileSha256;
     info.addressStart = plan.start;
     info.addressStep = plan.step;
     info.addressSpan = plan.span;
     for (const ParameterValue& v : valuesFor(plan.start))
         info.parameters << columnName(v);
     // A plan that cannot start is refused before anything is opened or created.
-    if (setup.join.kind == RunChoice::Kind::New) {
+    if (start.join.kind == RunChoice::Kind::New) {
         const QString refusal = plan.refusal(setup.count);
         if (!refusal.isEmpty()) return refusal;
     }
     QString error;
-    store = RecordStore::open(setup.recordPath, info, setup.join, &error);
+    store = RecordStore::open(setup.recordPath, info, start.join, &error);
     if (!store) return error;
     const RunInfo fixed = store->run();
     plan = AddressPlan{fixed.addressStart, fixed.addressStep, fixed.addressSpan};
     // A continued CSV record moves the plan's start; a joined run has handed out addresses already.
-    return plan.refusal(setup.join.kind == RunChoice::Kind::New ? setup.count : 0);
+    return plan.refusal(start.join.kind == RunChoice::Kind::New ? setup.count : 0);
 }
 
 QString ProductionRun::continuation() const {

@@ -34,6 +34,10 @@ struct ProductionSetup {
     static std::optional<Firmware> loadFirmware(const QString& path, DriverModel model, QString* error);
     QString recordPath; // FILE.csv, FILE.sqlite, FILE.db or postgresql://user@host:port/dbname
     int count = 0; // drivers to program; 0: until stopped
+};
+
+// What a run in the record carries besides the settings, and which run it is.
+struct RunStart {
     RunChoice join;        // a new run, or the database's run to join
     QString operatorName;
     QString profileSha256; // of the profile file the settings came from
@@ -58,7 +62,7 @@ public:
     ~ProductionRun() override;
 
     // Opens the record and checks the addresses. Why the run cannot start, or an empty text.
-    QString prepare();
+    QString prepare(const RunStart& start = {});
     // After prepare(): how the record continues, or an empty text for a new record.
     QString continuation() const;
     // After prepare(): the run in the record's database (0: a CSV record, which has no runs).

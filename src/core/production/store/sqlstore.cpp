@@ -223,8 +223,16 @@ StoreResult SqlStore::take(std::optional<DriverSlot>* slot) {
 }
 
 StoreResult SqlStore::append(const DriverRecord& d) {
-    return link.transact([&]() -> StoreResult {
+    // Tried again after the connection was lost: the commit may have gone through unanswered.
+    const bool again = d.number > 0 && d.number == unanswered;
+    unanswered = d.number;
+    const StoreResult result = link.transact([&]() -> StoreResult {
         QSqlQuery q;
+        if (again) {
+            const StoreResult r = link.exec(q, QStringLiteral("SELECT 1 FROM drivers WHERE run = ? AND number = ?"),
+                                            {id, d.number});
+            if (!r.ok() || q.next()) return r;
+        }
         StoreResult r = link.exec(
             q,
             QStringLiteral("INSERT INTO drivers (run, number, unit, tool, station, model, product_index, "
@@ -258,6 +266,8 @@ StoreResult SqlStore::append(const DriverRecord& d) {
                           {id, d.address, token});
         return r;
     });
+    if (result.kind != StoreResult::Kind::Unreachable) unanswered = 0;
+    return result;
 }
 
 StoreResult SqlStore::restamp() {

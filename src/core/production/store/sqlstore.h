@@ -43,4 +43,5 @@ private:
     QString token; // this station's name on its claims
     QString host;
     bool left = false;
+    int unanswered = 0; // the number of a driver whose rows' commit went unanswered
 };
