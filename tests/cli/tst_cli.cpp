@@ -590,7 +590,12 @@ void TestCli::databaseRunJoinedAndExported() {
     Result r = runCli(&tool, produce + QStringList{"--count", "2"});
     QCOMPARE(r.status, 0);
     QVERIFY(r.err.startsWith("run 1\n"));
+    // The run closed when its only station left: there is no open run to join, but run 1 itself
+    // can be joined by its number.
     r = runCli(&tool, produce + QStringList{"--count", "1", "--join-run", "latest"});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.err, QString("drelvo-cli: The record holds no open run to join.\n"));
+    r = runCli(&tool, produce + QStringList{"--count", "1", "--join-run", "1"});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.err.startsWith("Joined run 1 (addresses from 1 in steps of 3): it holds 2 rows so far.\nrun 1\n"),
              qPrintable(r.err));

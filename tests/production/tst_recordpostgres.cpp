@@ -173,8 +173,9 @@ private slots:
         init.setProcessEnvironment(ThrowawayCluster::withPassword(ownerPassword));
         init.start(QStringLiteral(DRELVO_CLI), {"record", "init", "--record", cluster.url(Owner, Database)});
         QVERIFY(init.waitForFinished(60000));
-        QVERIFY2(init.exitCode() == 0, init.readAllStandardError().constData());
-        QCOMPARE(init.readAllStandardError(), QByteArray("The record postgresql://drelvo_owner@127.0.0.1:") +
+        const QByteArray said = init.readAllStandardError();
+        QVERIFY2(init.exitCode() == 0, said.constData());
+        QCOMPARE(said, QByteArray("The record postgresql://drelvo_owner@127.0.0.1:") +
                                                   QByteArray::number(cluster.port()) +
                                                   "/records holds version 2 of our tables.\n");
         const QStringList grants = statementsOf(QStringLiteral(DRELVO_SOURCE "/docs/record-role.sql"));
