@@ -208,6 +208,31 @@ private slots:
         QVERIFY2(error.contains("permission denied") || error.contains("must be owner"), qPrintable(error));
     }
 
+    // libpq gets the URL's sslmode: a server without TLS is refused when the URL requires it.
+    void sslModeOfTheUrlIsHonoured_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("said"); // empty: a refusal naming SSL
+        QTest::newRow("require") << "?sslmode=require" << QByteArray();
+        // Connected: the record has no run yet.
+        QTest::newRow("disable") << "?sslmode=disable" << QByteArray("drelvo-cli: The record holds no run.\n");
+    }
+    void sslModeOfTheUrlIsHonoured() {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, said);
+        QProcess p;
+        p.setProcessEnvironment(ThrowawayCluster::withPassword(stationPassword));
+        p.start(QStringLiteral(DRELVO_CLI), {"record", "export", "--record", cluster.url(Station, Database) + query});
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray err = p.readAllStandardError();
+        QCOMPARE(p.exitCode(), 1);
+        if (said.isEmpty()) {
+            QVERIFY2(err.contains("cannot be reached") && err.contains("SSL"), err.constData());
+            QVERIFY(!err.contains(stationPassword.toUtf8()));
+        } else {
+            QCOMPARE(err, said);
+        }
+    }
+
     void twoStationsProgramOneUnbrokenRun() {
         auto a = station({}, Drivers / 2);
         const qint64 run = runOf(*a);
@@ -222,6 +247,9 @@ private slots:
         QCOMPARE(b->lines().size(), Drivers / 2);
         for (const QJsonObject& line : a->lines() + b->lines())
             QCOMPARE(qint64(line.value("run").toDouble()), run);
+        // The password reached libpq through the environment and went nowhere else.
+        for (Station_* s : {a.get(), b.get()})
+            QVERIFY(!s->err.contains(stationPassword.toUtf8()) && !s->out.contains(stationPassword.toUtf8()));
         QCOMPARE(passedAddresses(run), unbrokenAddresses());
         // The last station to leave closed the run.
         QVERIFY(!asStation(QStringLiteral("SELECT ended FROM runs WHERE id = %1").arg(run)).value(0).isNull());

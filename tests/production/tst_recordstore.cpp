@@ -245,6 +245,20 @@ private slots:
         QCOMPARE(contents(path), before);
     }
 
+    void fileThatIsNoDatabaseIsRefusedUntouched() {
+        const QString path = dir.filePath("notes.db");
+        const QByteArray notes = "These are notes, not a database.\n";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(notes);
+        }
+        QString error;
+        QVERIFY(!RecordStore::open(path, runInfo(), {}, &error));
+        QVERIFY2(error.contains("not a database"), qPrintable(error));
+        QCOMPARE(contents(path), notes);
+    }
+
     void hostileLabelsAreStoredAsText() {
         const QString path = dir.filePath("hostile.sqlite");
         const QString hostile = "'); DROP TABLE drivers; --";
