@@ -57,6 +57,12 @@ std::unique_ptr<SqlStore> SqlStore::open(const RecordTarget& target, const RunIn
     std::unique_ptr<SqlStore> store(new SqlStore(target));
     StoreResult r = store->link.open();
     if (r.ok()) r = schema::prepare(store->link.database(), store->link.dialect());
+    if (r.ok() && store->link.dialect() == schema::Dialect::Sqlite) {
+        // Only a file that is ours is switched to write-ahead logging: one sync a commit instead
+        // of several, readers never blocked by a station's write.
+        QSqlQuery q;
+        r = store->link.exec(q, QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
     if (r.ok()) r = choice.kind == RunChoice::Kind::New ? store->createRun(info) : store->joinRun(choice, info);
     if (r.ok()) return store;
     store->left = true;
