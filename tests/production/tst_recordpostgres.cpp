@@ -51,6 +51,12 @@ struct Station_ {
     QProcess process;
     QByteArray err;
     QByteArray out;
+    // A test that failed midway leaves no station running behind it.
+    ~Station_() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.kill();
+        process.waitForFinished(10000);
+    }
     void collect() {
         err += process.readAllStandardError();
         out += process.readAllStandardOutput();
@@ -293,7 +299,9 @@ private slots:
         QVERIFY2(cluster.halt(&error), qPrintable(error));
         // Both stations notice, say so and wait: neither ends, neither programs on.
         const QByteArray away = "cannot be reached";
-        QVERIFY(waitFor([&] { return a->err.contains(away) && b->err.contains(away); }, {a.get(), b.get()}, 60000));
+        // Each notices at its next call on the record: after the driver in flight, however slow
+        // the machine (a sanitizer build takes several times longer for a driver).
+        QVERIFY(waitFor([&] { return a->err.contains(away) && b->err.contains(away); }, {a.get(), b.get()}, 240000));
         const int doneWhileAway = a->lines().size() + b->lines().size();
         QTest::qWait(1500);
         QCOMPARE(a->process.state(), QProcess::Running);
