@@ -48,6 +48,8 @@ int CommandRun::stoppedAt(const QString& where) {
 }
 
 int CommandRun::run(std::function<void()>& stopCurrent, const bool& stopRequested) {
+    // A record is read without a tool.
+    if (request.command == Request::Command::Record) return runRecord(*this);
     if (request.simModel && !sim) {
         ownSim = std::make_unique<SimTool>();
         ownSim->setDrivers(simModelOf(*request.simModel), 1, request.simBoot);
@@ -89,6 +91,8 @@ int CommandRun::run(std::function<void()>& stopCurrent, const bool& stopRequeste
         return runFlash(*this);
     case Request::Command::Produce:
         return runProduce(*this, stopCurrent, stopRequested);
+    case Request::Command::Record:
+        break;
     }
     return ExitUsage;
 }

@@ -69,7 +69,7 @@ public:
 };
 
 // The executors, one per command family: tool (ports, detect, dim), values (read, write, apply,
-// save), firmware (flash), production (produce). Each checks what it needs of files before it
+// save), firmware (flash), production (produce), records (record init, record export). Each checks what it needs of files before it
 // connects, so that nothing is sent for a command that cannot run.
 int runPorts(CommandRun& run);
 int runDetect(CommandRun& run);
@@ -80,6 +80,7 @@ int runApply(CommandRun& run);
 int runSave(CommandRun& run);
 int runFlash(CommandRun& run);
 int runProduce(CommandRun& run, std::function<void()>& stopCurrent, const bool& stopRequested);
+int runRecord(CommandRun& run);
 
 // An outcome as the JSON output names it.
 QString outcomeName(Outcome o);

@@ -4,6 +4,9 @@
 #include "productionrun.h"
 #include "simtool.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -20,16 +23,27 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     setup.count = r.count;
     setup.recordPath = r.record;
     setup.verify = r.verify;
+    RunStart start;
+    if (!r.joinRun.isEmpty()) start.join = *RunChoice::parse(r.joinRun);
+    start.programVersion = QCoreApplication::applicationVersion();
+    {
+        QFile profile(r.path);
+        if (!profile.open(QIODevice::ReadOnly)) return cmd.usage(QStringLiteral("cannot read %1").arg(r.path));
+        start.profileSha256 =
+            QString::fromLatin1(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex());
+    }
     if (!r.firmware.isEmpty()) {
         QString error;
         setup.firmware = ProductionSetup::loadFirmware(r.firmware, model, &error);
         if (!setup.firmware) return cmd.usage(error);
     }
     ProductionRun run(*cmd.link, std::move(setup));
-    const QString refusal = run.prepare();
+    const QString refusal = run.prepare(start);
     if (!refusal.isEmpty()) return cmd.usage(refusal);
     if (const int status = cmd.connectTool()) return status;
     if (!run.continuation().isEmpty()) cmd.err << run.continuation() << '\n';
+    // The run's number, for a second station to join it.
+    if (run.runId() > 0) cmd.err << "run " << run.runId() << '\n' << Qt::flush;
     stopCurrent = [&run] { run.requestStop(); };
     if (stopRequested) run.requestStop();
 
@@ -37,6 +51,9 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
         cmd.err << text << '\n' << Qt::flush;
     });
     QObject::connect(&run, &ProductionRun::refused, [&cmd](const QString& text) {
+        cmd.err << text << '\n' << Qt::flush;
+    });
+    QObject::connect(&run, &ProductionRun::recordReach, [&cmd](bool, const QString& text) {
         cmd.err << text << '\n' << Qt::flush;
     });
     if (SimTool* sim = cmd.sim) {
@@ -61,7 +78,8 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
                                                        {"read", r.values.at(i).readBack.isEmpty()
                                                                     ? QJsonValue()
                                                                     : QJsonValue(r.values.at(i).readBack)}});
-                         QJsonObject line{{"number", r.number},
+                         QJsonObject line{{"run", run.runId() > 0 ? QJsonValue(double(run.runId())) : QJsonValue()},
+                                          {"number", r.number},
                                           {"address", r.address},
                                           {"model", r.model},
                                           {"product-index", r.productIndex},
@@ -84,7 +102,8 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     if (stopRequested) return cmd.stoppedAt(QStringLiteral("after %1 drivers").arg(run.passed() + run.failed()));
     if (!ended.isEmpty()) {
         cmd.err << "drelvo-cli: " << ended << '\n';
-        if (ended.startsWith(QLatin1String("The record file"))) return ExitFailed;
+        // The record failing ends the station as a failure; a plan that ran out of addresses does not.
+        if (!ended.startsWith(QLatin1String("The next driver's addresses"))) return ExitFailed;
     }
     return run.failed() > 0 ? ExitDiffers : ExitOk;
 }

@@ -2,6 +2,8 @@
 
 #include "models.h"
 #include "parameters.h"
+#include "recordstore.h"
+#include "recordtarget.h"
 #include "valueforms.h"
 
 #include <QCommandLineParser>
@@ -39,6 +41,9 @@ struct CommandRow {
 };
 
 const OptionRow NoVerify{"no-verify", "Do not read the values back.", nullptr};
+const char* const RecordHelp =
+    "The record: FILE.csv (one row per driver, continued if it exists), FILE.sqlite or FILE.db, or "
+    "postgresql://user@host:port/dbname[?sslmode=...] (the password from ~/.pgpass or PGPASSWORD, never here).";
 const char* const ToolGlobals = "--port PATH or --sim MODEL chooses the tool (default: the first port where it "
                                 "answers); --json, --log FILE.";
 const char* const DriverGlobals = "--port PATH or --sim MODEL chooses the tool (default: the first port where it "
@@ -75,12 +80,21 @@ const QVector<CommandRow>& commands() {
          {{"address-start", "The DMX start address of the first driver.", "N"},
           {"address-step", "Addresses from one driver to the next; default the model's channel count.", "S"},
           {"firmware", "Bring every driver to this firmware first.", "FILE.hex"},
-          {"record", "The record: one CSV row per driver, continued if it exists.", "FILE.csv"},
+          {"record", RecordHelp, "RECORD"},
+          {"join-run", "Join run ID of the record's database (or the newest open one: latest), with its "
+                       "addresses; default: a new run.", "ID|latest"},
           {"count", "Drivers to program; default: until Ctrl+C.", "K"},
           NoVerify},
          "PROFILE.ini", "The settings every driver gets.",
          "--model MODEL (required: every driver is checked against it); --port PATH or --sim MODEL chooses the "
          "tool; --json (one line a driver), --log FILE."},
+        {Request::Command::Record, "record", "init|export",
+         "set up a record's database (init), or write a run in the CSV record's columns (export)",
+         {{"record", RecordHelp, "RECORD"},
+          {"run", "The run to write; default the newest.", "ID"},
+          {"format", "csv or json.", "FORMAT"}},
+         "init|export", "init: create or upgrade the record's tables (as their owner, once); export: write a run.",
+         "--json is --format json; no tool is needed."},
     };
     return rows;
 }
@@ -92,6 +106,8 @@ Examples (they run anywhere on the simulated tool):
   drelvo-cli --sim tx2 --json write address=17 --channel 2
   drelvo-cli --sim tx1 save tx1.ini
   drelvo-cli --sim tx3 produce tx3.ini --model tx3 --address-start 1 --record run.csv --count 3
+  drelvo-cli record export --record runs.sqlite --format csv
+  drelvo-cli record init --record postgresql://owner@db.example/records
 )";
 
 QString mainDescription() {
@@ -315,10 +331,38 @@ Parsed parseRequest(const QStringList& args) {
         } else if (r.simModel) {
             return refuse(QStringLiteral("produce on the simulated tool needs --count: its line of drivers has no end"));
         }
-        if (!parser.isSet(QStringLiteral("record"))) return refuse(QStringLiteral("produce needs --record FILE.csv"));
+        if (!parser.isSet(QStringLiteral("record")))
+            return refuse(QStringLiteral("produce needs --record FILE.csv, FILE.sqlite or postgresql://..."));
         r.record = parser.value(QStringLiteral("record"));
+        if (QString error; !RecordTarget::parse(r.record, &error)) return refuse(error);
+        if (parser.isSet(QStringLiteral("join-run"))) {
+            r.joinRun = parser.value(QStringLiteral("join-run"));
+            if (!RunChoice::parse(r.joinRun))
+                return refuse(QStringLiteral("--join-run takes a run number or latest, not '%1'").arg(r.joinRun));
+        }
         r.firmware = parser.value(QStringLiteral("firmware"));
         r.verify = !parser.isSet(QStringLiteral("no-verify"));
+        break;
+    }
+    case Request::Command::Record: {
+        if (rest != QStringList{QStringLiteral("export")} && rest != QStringList{QStringLiteral("init")})
+            return refuse(QStringLiteral("record takes init or export (see drelvo-cli record --help)"));
+        r.recordInit = rest.first() == QLatin1String("init");
+        if (!parser.isSet(QStringLiteral("record")))
+            return refuse(QStringLiteral("record %1 needs --record").arg(rest.first()));
+        r.record = parser.value(QStringLiteral("record"));
+        if (QString error; !RecordTarget::parse(r.record, &error)) return refuse(error);
+        if (parser.isSet(QStringLiteral("run"))) {
+            const QString given = parser.value(QStringLiteral("run"));
+            const std::optional<RunChoice> run = RunChoice::parse(given);
+            if (!run || run->kind != RunChoice::Kind::Id)
+                return refuse(QStringLiteral("--run takes a run number, not '%1'").arg(given));
+            r.run = run->id;
+        }
+        const QString format = parser.value(QStringLiteral("format"));
+        if (!format.isEmpty() && format != QLatin1String("csv") && format != QLatin1String("json"))
+            return refuse(QStringLiteral("--format takes csv or json, not '%1'").arg(format));
+        r.jsonFormat = format == QLatin1String("json") || (format.isEmpty() && r.json);
         break;
     }
     }

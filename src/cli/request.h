@@ -12,7 +12,7 @@
 // was sent. Global options (--port, --sim, --model, --json, --log) go on either side of the
 // command.
 struct Request {
-    enum class Command { Ports, Detect, Read, Write, Apply, Save, Flash, Dim, Produce };
+    enum class Command { Ports, Detect, Read, Write, Apply, Save, Flash, Dim, Produce, Record };
 
     // One NAME=VALUE of `write`, as given: the value in any form `read` prints it, the channel
     // counting from 0 (CH01), -1 where the command line names none.
@@ -48,8 +48,13 @@ struct Request {
     int addressStart = 1;
     std::optional<int> addressStep;
     QString firmware;
-    QString record;
+    QString record; // and record export: FILE.csv, FILE.sqlite, FILE.db or postgresql://...
     int count = 0; // 0: until stopped
+    QString joinRun; // --join-run ID|latest; empty: a new run
+    // record init, record export
+    bool recordInit = false;   // init: create or upgrade the tables, nothing else
+    std::optional<qint64> run; // --run ID; nothing: the newest
+    bool jsonFormat = false;   // --format json
 
     // The model the arguments are checked against before the driver has told its own: --model,
     // or the simulated tool's model.

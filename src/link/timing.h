@@ -18,6 +18,7 @@ struct Timing {
     int blockPauseMs = 50;       // firmware: before each block information frame and each block
     int infoPauseMs = 100;       // firmware: before each information record
     int productionPollMs = 500;  // production: between two looks for a driver coming or going
+    int recordRetryMs = 2000;    // production: between two tries to reach a record's database again
 
     // The same table with every figure divided by `factor` (at least 1 ms where it was non-zero).
     Timing scaledDown(int factor) const;

@@ -225,7 +225,7 @@ void ProductionDialog::chooseFirmware() {
 
 void ProductionDialog::chooseRecord() {
     const QString path = Prompts::current().saveFileName(
-        this, QStringLiteral("Choose record file"), QDir::currentPath(), QStringLiteral("CSV files(*.csv)"),
+        this, QStringLiteral("Choose record file"), QDir::currentPath(), QStringLiteral("Records (*.csv *.sqlite *.db)"),
         Prompts::Existing::Offer); // an existing record is continued, not replaced
     if (path.isEmpty()) return;
     recordPath = path;
@@ -299,7 +299,12 @@ void ProductionDialog::start() {
         labelStep->clear();
     });
     connect(run.get(), &ProductionRun::driverDone, this, &ProductionDialog::showDriver);
-    labelContinuation->setText(run->continuation());
+    // A record's database out of reach holds the line until it is back: said in red meanwhile.
+    connect(run.get(), &ProductionRun::recordReach, this,
+            [this](bool away, const QString& text) { showStatus(text, away); });
+    labelContinuation->setText(
+        run->runId() > 0 ? QStringLiteral("Run %1. %2").arg(run->runId()).arg(run->continuation()).trimmed()
+                         : run->continuation());
     showStatus(QString());
     toolLost = false;
     setRunning(true);
@@ -367,11 +372,12 @@ void ProductionDialog::showStatus(const QString& text, bool alarm) {
 void ProductionDialog::showStep(const QString& text) {
     // The driver on the line now, until its own result replaces the last one.
     labelPrompt->clear();
-    labelResult->setText(QStringLiteral("Driver %1").arg(run->nextNumber()));
+    // Its number and address are its own once its write begins.
+    const std::optional<DriverSlot> slot = run->slot();
+    labelResult->setText(slot ? QStringLiteral("Driver %1").arg(slot->number) : QStringLiteral("Driver"));
     labelResult->setProperty("result", QStringLiteral("none"));
     repolish(labelResult);
-    const std::optional<int> address = run->nextAddress();
-    labelDetail->setText(address ? QStringLiteral("Address %1").arg(*address) : QString());
+    labelDetail->setText(slot ? QStringLiteral("Address %1").arg(slot->address) : QString());
     labelStep->setText(text);
 }
 

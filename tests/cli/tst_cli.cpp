@@ -3,6 +3,7 @@
 // answering in the middle of a profile, and Ctrl+C between exchanges.
 
 #include "cli.h"
+#include "csv.h"
 #include "frames.h"
 #include "hexwriter.h"
 #include "openfailure.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
 #include <QtTest>
 
 using namespace frames;
@@ -67,6 +69,7 @@ private slots:
     void splitAnswerIsTakenWhole();
     void produce_data();
     void produce();
+    void databaseRunJoinedAndExported();
 };
 
 void TestCli::commandOutput_data() {
@@ -537,6 +540,28 @@ void TestCli::produce_data() {
                                                "Disconnect the driver.",     "Connect the next driver.",
                                                "PASS  driver 2, address 13", "Disconnect the driver."}
                                 << Frames{CMDWriteAddr(0, 10), CMDWriteAddr(0, 13)};
+    QTest::newRow("database record names its run")
+        << QStringList{"--json", "--sim", "tx3", "produce", "PROFILE", "--record", "DATABASE", "--address-start", "10",
+                       "--count", "2"}
+        << false << 0
+        << QStringList{"run 1",
+                       "Connect the next driver.",   "PASS  driver 1, address 10",
+                       "Disconnect the driver.",     "Connect the next driver.",
+                       "PASS  driver 2, address 13", "Disconnect the driver."}
+        << Frames{CMDWriteAddr(0, 10), CMDWriteAddr(0, 13)};
+    QTest::newRow("record of another kind")
+        << QStringList{"--sim", "tx3", "produce", "PROFILE", "--record", "run.txt", "--address-start", "1",
+                       "--count", "1"}
+        << false << 2
+        << QStringList{"drelvo-cli: --record takes FILE.csv, FILE.sqlite, FILE.db or "
+                       "postgresql://user@host:port/dbname, not 'run.txt'"}
+        << Frames{};
+    QTest::newRow("join of a bad run")
+        << run + QStringList{"--count", "1", "--join-run", "newest"} << false << 2
+        << QStringList{"drelvo-cli: --join-run takes a run number or latest, not 'newest'"} << Frames{};
+    QTest::newRow("join of a csv record")
+        << run + QStringList{"--count", "1", "--join-run", "latest"} << false << 2
+        << QStringList{"drelvo-cli: A CSV record has no runs to join: it is continued as it is."} << Frames{};
     QTest::newRow("read back differs")
         << run + QStringList{"--count", "1"} << true << 3
         << QStringList{"Connect the next driver.",
@@ -551,7 +576,9 @@ void TestCli::produce_data() {
         << Frames{};
     QTest::newRow("no record") << QStringList{"--sim",           "tx3", "produce", "PROFILE",
                                               "--address-start", "1",   "--count", "1"}
-                               << false << 2 << QStringList{"drelvo-cli: produce needs --record FILE.csv"}
+                               << false << 2
+                               << QStringList{"drelvo-cli: produce needs --record FILE.csv, FILE.sqlite or "
+                                              "postgresql://..."}
                                << Frames{};
     QTest::newRow("no count on the simulated line")
         << QStringList{"--sim", "tx3", "produce", "PROFILE", "--record", "RECORD", "--address-start", "1"}
@@ -577,6 +604,8 @@ void TestCli::produce() {
     tool.clearRecords();
     args.replaceInStrings(QRegularExpression("^PROFILE$"), profile);
     args.replaceInStrings(QRegularExpression("^RECORD$"), dir.filePath("record.csv"));
+    const bool database = args.contains("DATABASE");
+    args.replaceInStrings(QRegularExpression("^DATABASE$"), dir.filePath("record.sqlite"));
     if (keepsOtherLevel) {
         SimDriver d = tool.driver();
         d.ignoresWrites << ParamPowerOnLevel;
@@ -600,6 +629,7 @@ void TestCli::produce() {
     QCOMPARE(lines.size(), addressWrites.size());
     for (int i = 0; i < lines.size(); ++i) {
         const QJsonObject o = QJsonDocument::fromJson(lines.at(i).toUtf8()).object();
+        QCOMPARE(o.value("run"), database ? QJsonValue(1) : QJsonValue());
         QCOMPARE(o.value("number").toInt(), i + 1);
         QCOMPARE(o.value("address").toInt(), 10 + 3 * i);
         QCOMPARE(o.value("result").toString(), QString("pass"));
@@ -608,6 +638,56 @@ void TestCli::produce() {
         QCOMPARE(o.value("values").toObject().value("level CH01").toObject().value("written").toString(),
                  QString("40"));
     }
+}
+
+// A run in a SQLite record, joined again after its station stopped, and handed over: the export
+// holds every driver once, in the CSV record's columns.
+void TestCli::databaseRunJoinedAndExported() {
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("tx3.ini");
+    const QString db = dir.filePath("line.db");
+    SimTool tool;
+    QCOMPARE(runCli(&tool, {"--sim", "tx3", "save", profile}).status, 0);
+    const QStringList produce{"--sim", "tx3", "produce", profile, "--record", db, "--address-start", "1"};
+    Result r = runCli(&tool, produce + QStringList{"--count", "2"});
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.err.startsWith("run 1\n"));
+    // The run closed when its only station left: there is no open run to join, but run 1 itself
+    // can be joined by its number.
+    r = runCli(&tool, produce + QStringList{"--count", "1", "--join-run", "latest"});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.err, QString("drelvo-cli: The record holds no open run to join.\n"));
+    r = runCli(&tool, produce + QStringList{"--count", "1", "--join-run", "1"});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.startsWith("Joined run 1 (addresses from 1 in steps of 3): it holds 2 rows so far.\nrun 1\n"),
+             qPrintable(r.err));
+    QVERIFY(r.err.contains("PASS  driver 3, address 7"));
+    // A second run of its own, and the first one exported by its number.
+    QCOMPARE(runCli(&tool, produce + QStringList{"--count", "1"}).status, 0);
+
+    r = runCli(nullptr, {"record", "export", "--record", db, "--run", "1", "--format", "csv"});
+    QCOMPARE(r.status, 0);
+    const QVector<QStringList> rows = csv::parse(r.out.toUtf8());
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(0).mid(0, 7), (QStringList{"time", "number", "model", "product index", "firmware before",
+                                                "firmware after", "dmx address"}));
+    for (int k = 1; k <= 3; ++k) {
+        QCOMPARE(rows.at(k).at(1), QString::number(k));
+        QCOMPARE(rows.at(k).at(6), QString::number(1 + 3 * (k - 1)));
+        QCOMPARE(rows.at(k).at(rows.at(0).indexOf("result")), QString("PASS"));
+    }
+    r = runCli(nullptr, {"record", "export", "--record", db, "--json"});
+    QCOMPARE(r.status, 0);
+    const QJsonObject latest = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(latest.value("run").toInt(), 2);
+    QCOMPARE(latest.value("drivers").toArray().size(), 1);
+
+    r = runCli(nullptr, {"record", "export", "--record", db, "--run", "7"});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QString("drelvo-cli: The record holds no run 7.\n"));
+    r = runCli(nullptr, {"record", "import", "--record", db});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.err, QString("drelvo-cli: record takes init or export (see drelvo-cli record --help)\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -41,6 +41,9 @@ grep -q "libqt${qt}serialport${qt}" <<<"$depends" || fail "no Qt $qt dependencie
 if grep -q "libqt${other}" <<<"$depends"; then fail "the Qt $qt build's package depends on the other Qt: $depends"; fi
 # The fonts the windows are laid out for (Arial's metrics).
 grep -qE '(^|, )fonts-liberation2(,|$| )' <<<"$depends" || fail "the package does not depend on fonts-liberation2: $depends"
+for driver in "libqt${qt}sql${qt}-sqlite" "libqt${qt}sql${qt}-psql"; do
+  grep -q "$driver" <<<"$depends" || fail "the record's SQL driver $driver is not declared"
+done
 echo "$deb holds ${#expected[@]} expected paths"
 # With its informational tags too: the hardening tags (hardening-no-relro,
 # hardening-no-fortify-functions, ...) are among them.

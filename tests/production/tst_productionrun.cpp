@@ -189,6 +189,38 @@ private slots:
         }
     }
 
+    // Whatever holds the record, a driver that failed gives its address to the next one, and a
+    // database run continued by another station goes on where the plan stands.
+    void failedDriversAddressGoesToTheNext_data() {
+        QTest::addColumn<QString>("record");
+        QTest::newRow("csv") << "record.csv";
+        QTest::newRow("sqlite") << "record.sqlite";
+    }
+    void failedDriversAddressGoesToTheNext() {
+        QFETCH(QString, record);
+        Line line;
+        SimDriver failing = Line::fresh();
+        productionline::arm("ignores level", failing, line.tool);
+        line.queue << failing << Line::fresh() << Line::fresh();
+        const QString path = line.dir.filePath(record);
+        ProductionRun run(line.link, {DriverModel::TX3, settings(DriverModel::TX3, 0), 1, 3, true, {}, path, 3});
+        QCOMPARE(run.prepare(), QString());
+        QCOMPARE(run.runId(), record.endsWith(".sqlite") ? qint64(1) : qint64(0));
+        QCOMPARE(line.run(run), QString());
+        QCOMPARE(line.summaries, (QStringList{"FAIL  driver 1, address 1: level CH01 written 200, read back 255",
+                                              "PASS  driver 2, address 1", "PASS  driver 3, address 4"}));
+        if (!record.endsWith(".sqlite")) return;
+        line.queue << Line::fresh();
+        ProductionRun joined(line.link, {DriverModel::TX3, settings(DriverModel::TX3, 0), 1, 3, true, {}, path, 1});
+        RunStart start;
+        start.join = {RunChoice::Kind::Id, 1};
+        QCOMPARE(joined.prepare(start), QString());
+        QCOMPARE(joined.continuation(), QString("Joined run 1 (addresses from 1 in steps of 3): it holds 3 rows so far."));
+        line.summaries.clear();
+        QCOMPARE(line.run(joined), QString());
+        QCOMPARE(line.summaries, QStringList{"PASS  driver 4, address 7"});
+    }
+
     void recordContinuesAfterAStop() {
         Line line;
         line.queue << Line::fresh(SimModel::TX3) << Line::fresh(SimModel::TX3);

@@ -13,6 +13,12 @@ QString quoted(const QString& field) {
 }
 } // namespace
 
+QString neutralised(const QString& text) {
+    static const QString FormulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && FormulaStarts.contains(text.front())) return QLatin1Char('\'') + text;
+    return text;
+}
+
 QByteArray record(const QStringList& fields) {
     QStringList out;
     out.reserve(fields.size());

@@ -11,6 +11,10 @@ namespace csv {
 
 QByteArray record(const QStringList& fields);
 
+// `text` as a spreadsheet takes it for text: one that begins with =, +, -, @, a tab or a carriage
+// return would be read as a formula, and gets a leading '.
+QString neutralised(const QString& text);
+
 // The records of `text`, whole ones only: a last record without its line break (a write cut
 // short) is left out. Quoted fields may hold line breaks. `wholeLength`, if given, is set to the
 // length of the text that the whole records take.

@@ -76,13 +76,14 @@ std::unique_ptr<ProductionRecord> ProductionRecord::open(const QString& path, co
     return record;
 }
 
-bool ProductionRecord::append(const DriverRecord& r, QString* error) {
+QStringList ProductionRecord::fields(const DriverRecord& r, int parameterCount) {
+    using csv::neutralised;
     QStringList fields = {r.time.toString(Qt::ISODateWithMs),
                           r.number > 0 ? QString::number(r.number) : QString(),
-                          r.model,
-                          r.productIndex,
-                          r.firmwareBefore,
-                          r.firmwareAfter,
+                          neutralised(r.model),
+                          neutralised(r.productIndex),
+                          neutralised(r.firmwareBefore),
+                          neutralised(r.firmwareAfter),
                           r.address > 0 ? QString::number(r.address) : QString()};
     for (int i = 0; i < parameterCount; ++i) {
         const DriverRecord::Value v = i < r.values.size() ? r.values.at(i) : DriverRecord::Value{};
@@ -91,9 +92,13 @@ bool ProductionRecord::append(const DriverRecord& r, QString* error) {
     fields << (r.refused  ? QStringLiteral("REFUSED")
                : r.passed ? QStringLiteral("PASS")
                           : QStringLiteral("FAIL"))
-           << r.failedStep
+           << neutralised(r.failedStep)
            << QString::number(r.durationMs);
+    return fields;
+}
 
+bool ProductionRecord::append(const DriverRecord& r, QString* error) {
+    const QStringList fields = ProductionRecord::fields(r, parameterCount);
     const QByteArray row = csv::record(fields);
     QString reason;
     if (file.write(row) != row.size() || !file.flush())

@@ -30,6 +30,8 @@ struct DriverRecord {
     bool refused = false; // another model, or not recognised: nothing was written
     QString failedStep; // empty for a pass
     qint64 durationMs = 0;
+    QString unit; // the unit's label, as scanned or typed; empty: none given
+    QString tool; // the port of the tool that programmed it
 };
 
 // The record file of a production run: a header row, then one row per driver. Each row is
@@ -45,6 +47,9 @@ public:
 
     // The header row for these parameters.
     static QStringList header(const QStringList& parameters);
+    // The row of `record` for a record of `parameterCount` parameters, as the file holds it: text
+    // that came from outside is neutralised so that a spreadsheet never takes it for a formula.
+    static QStringList fields(const DriverRecord& record, int parameterCount);
 
     // The last driver already in the file when it was opened (number 0: none).
     int lastNumber() const { return lastNumber_; }

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace {
@@ -83,32 +84,38 @@ QVector<ParameterValue> ProductionRun::valuesFor(int address) const {
     return values;
 }
 
-QString ProductionRun::prepare() {
-    QStringList columns;
+QString ProductionRun::prepare(const RunStart& start) {
+    RunInfo info;
+    info.station = QSysInfo::machineHostName();
+    info.operatorName = start.operatorName;
+    info.programVersion = start.programVersion;
+    info.model = modelInfo(setup.model).name;
+    info.profileSha256 = start.profileSha256;
+    info.addressStart = plan.start;
+    info.addressStep = plan.step;
+    info.addressSpan = plan.span;
     for (const ParameterValue& v : valuesFor(plan.start))
-        columns << columnName(v);
-    QString error;
-    record = ProductionRecord::open(setup.recordPath, columns, &error);
-    if (!record) return error;
-    if (record->lastNumber() > 0) {
-        firstNumber = record->lastNumber() + 1;
-        plan.start = record->lastAddress() + plan.step;
+        info.parameters << columnName(v);
+    // A plan that cannot start is refused before anything is opened or created.
+    if (start.join.kind == RunChoice::Kind::New) {
+        const QString refusal = plan.refusal(setup.count);
+        if (!refusal.isEmpty()) return refusal;
     }
-    return plan.refusal(setup.count);
+    QString error;
+    store = RecordStore::open(setup.recordPath, info, start.join, &error);
+    if (!store) return error;
+    const RunInfo fixed = store->run();
+    plan = AddressPlan{fixed.addressStart, fixed.addressStep, fixed.addressSpan};
+    // A continued CSV record moves the plan's start; a joined run has handed out addresses already.
+    return plan.refusal(start.join.kind == RunChoice::Kind::New ? setup.count : 0);
 }
 
 QString ProductionRun::continuation() const {
-    if (!record || record->lastNumber() == 0) return {};
-    return QStringLiteral(
-               "The record holds drivers up to %1 (address %2): the next is driver %3 at address %4.")
-        .arg(record->lastNumber())
-        .arg(record->lastAddress())
-        .arg(firstNumber)
-        .arg(plan.start);
+    return store ? store->continuation() : QString();
 }
 
-std::optional<int> ProductionRun::nextAddress() const {
-    return plan.addressOf(done + 1);
+qint64 ProductionRun::runId() const {
+    return store ? store->runId() : 0;
 }
 
 void ProductionRun::requestStop() {
@@ -149,14 +156,14 @@ QString ProductionRun::summary(const DriverRecord& r, const QString& failedValue
     return head + QStringLiteral(": ") + (failedValue.isEmpty() ? r.failedStep : failedValue);
 }
 
-DriverRecord ProductionRun::program(const Detection& found, QString* failedValue) {
+DriverRecord ProductionRun::program(const Detection& found, const DriverSlot& slot, QString* failedValue) {
     QElapsedTimer clock;
     clock.start();
-    const int address = *nextAddress();
+    const int address = slot.address;
     const QVector<ParameterValue> values = valuesFor(address);
     DriverRecord r;
     r.time = QDateTime::currentDateTimeUtc();
-    r.number = nextNumber();
+    r.number = slot.number;
     r.model = modelInfo(setup.model).name;
     r.productIndex = found.productIndex ? QString::number(*found.productIndex) : QString();
     r.firmwareBefore = found.firmwareVersion ? QString::number(*found.firmwareVersion) : QString();
@@ -208,7 +215,7 @@ DriverRecord ProductionRun::program(const Detection& found, QString* failedValue
     return finish(false, QStringLiteral("no answer at %1").arg(column));
 }
 
-QString ProductionRun::recordRefusal(const Detection& found, const QString& what) {
+DriverRecord ProductionRun::refusal(const Detection& found, const QString& what) const {
     DriverRecord r;
     r.time = QDateTime::currentDateTimeUtc();
     r.model = found.model ? modelInfo(*found.model).name : what;
@@ -217,39 +224,72 @@ QString ProductionRun::recordRefusal(const Detection& found, const QString& what
         found.firmwareVersion ? QString::number(*found.firmwareVersion) : QString();
     r.refused = true;
     r.failedStep = QStringLiteral("another model");
-    QString error;
-    return record->append(r, &error) ? QString() : error;
+    return r;
+}
+
+StoreResult ProductionRun::onRecord(const std::function<StoreResult()>& call) {
+    StoreResult result = call();
+    if (result.kind != StoreResult::Kind::Unreachable) return result;
+    emit recordReach(true, result.error + QStringLiteral(" No further driver is programmed until it is back."));
+    for (;;) {
+        if (!pause(timing().recordRetryMs)) return result;
+        if (!store->reconnect()) continue;
+        result = call();
+        if (result.kind == StoreResult::Kind::Unreachable) continue;
+        emit recordReach(false, QStringLiteral("The record can be reached again: production goes on."));
+        return result;
+    }
 }
 
 QString ProductionRun::run() {
+    const auto end = [this](const QString& why) {
+        store->leave();
+        return why;
+    };
     while (setup.count == 0 || done < setup.count) {
-        if (!nextAddress())
-            return QStringLiteral("The next driver's addresses would pass %1.").arg(AddressPlan::LastAddress);
-        if (waitFor(true) == Presence::Stopped) return {};
+        if (waitFor(true) == Presence::Stopped) return end({});
         emit step(QStringLiteral("Checking the driver..."));
         const Detection found = session.detect();
-        if (stopping) return {};
+        if (stopping) return end({});
         if (found.mode == Detection::Normal && found.model == setup.model) {
+            // The driver's place is taken as its write begins, from the plan that every station
+            // on the record shares.
+            std::optional<DriverSlot> taken;
+            StoreResult result = onRecord([&] { return store->take(&taken); });
+            if (!result.ok()) return end(stopping ? QString() : result.error);
+            if (!taken)
+                return end(
+                    QStringLiteral("The next driver's addresses would pass %1.").arg(AddressPlan::LastAddress));
+            current = taken;
             QString failedValue;
-            const DriverRecord r = program(found, &failedValue);
-            QString error;
-            if (!record->append(r, &error)) return error;
+            const DriverRecord r = program(found, *taken, &failedValue);
+            // Its rows are committed before its result is shown, the record out of reach or not.
+            result = onRecord([&] { return store->append(r); });
+            current.reset();
+            if (!result.ok())
+                return end(result.kind == StoreResult::Kind::Unreachable
+                               ? QStringLiteral("Stopped before the record could be reached: driver %1 (%2) is "
+                                                "not recorded.")
+                                     .arg(r.number)
+                                     .arg(summary(r, failedValue))
+                               : result.error);
             ++done;
             ++(r.passed ? passes : failures);
             emit driverDone(r, failedValue);
-            if (stopping) return {};
+            if (stopping) return end({});
         } else {
             const QString what = found.model ? modelInfo(*found.model).name
                                  : found.mode == Detection::Update
                                      ? QStringLiteral("a driver in update mode")
                                      : QStringLiteral("a driver that was not recognised");
             // The record accounts for every driver that was connected, this one too.
-            const QString error = recordRefusal(found, what);
-            if (!error.isEmpty()) return error;
+            const DriverRecord r = refusal(found, what);
+            const StoreResult result = onRecord([&] { return store->append(r); });
+            if (!result.ok()) return end(stopping ? QString() : result.error);
             emit refused(QStringLiteral("This is %1, not a %2: nothing was written.")
                              .arg(what, modelInfo(setup.model).name));
         }
-        if (waitFor(false) == Presence::Stopped) return {};
+        if (waitFor(false) == Presence::Stopped) return end({});
     }
-    return {};
+    return end({});
 }

@@ -3,6 +3,7 @@
 #include "addressplan.h"
 #include "driversession.h"
 #include "productionrecord.h"
+#include "recordstore.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -31,8 +32,16 @@ struct ProductionSetup {
     // The application image of the HEX file at `path`, laid out for `model`, and the version it
     // brings a driver to; nothing, with `error` set, when the file cannot serve.
     static std::optional<Firmware> loadFirmware(const QString& path, DriverModel model, QString* error);
-    QString recordPath;
+    QString recordPath; // FILE.csv, FILE.sqlite, FILE.db or postgresql://user@host:port/dbname
     int count = 0; // drivers to program; 0: until stopped
+};
+
+// What a run in the record carries besides the settings, and which run it is.
+struct RunStart {
+    RunChoice join;        // a new run, or the database's run to join
+    QString operatorName;
+    QString profileSha256; // of the profile file the settings came from
+    QString programVersion;
 };
 
 // One profile to many drivers: waits for a driver to answer, checks its model, brings it to
@@ -53,12 +62,13 @@ public:
     ~ProductionRun() override;
 
     // Opens the record and checks the addresses. Why the run cannot start, or an empty text.
-    QString prepare();
+    QString prepare(const RunStart& start = {});
     // After prepare(): how the record continues, or an empty text for a new record.
     QString continuation() const;
-    // The number and address the next driver gets.
-    int nextNumber() const { return firstNumber + done; }
-    std::optional<int> nextAddress() const;
+    // After prepare(): the run in the record's database (0: a CSV record, which has no runs).
+    qint64 runId() const;
+    // The number and address of the driver being programmed, once its write has begun.
+    std::optional<DriverSlot> slot() const { return current; }
 
     // Programs drivers until the count is reached, a stop is requested or the record cannot be
     // written. The run's last word: an empty text, or why it ended early.
@@ -85,6 +95,9 @@ signals:
     // A driver is done and its row is on the disk. `failedValue` names the parameter and both
     // values of a failure that read back something else.
     void driverDone(const DriverRecord& record, const QString& failedValue);
+    // The record's database is out of reach (`away`: no further driver is programmed until it is
+    // back) or back again; `text` says so.
+    void recordReach(bool away, const QString& text);
 
 private:
     enum class Presence { Present, Absent, Stopped };
@@ -92,16 +105,18 @@ private:
     Presence waitFor(bool present);
     bool answers();
     bool pause(int ms);
-    DriverRecord program(const Detection& found, QString* failedValue);
-    // Writes the row of a driver that is not programmed; why it could not be written, or empty.
-    QString recordRefusal(const Detection& found, const QString& what);
+    DriverRecord program(const Detection& found, const DriverSlot& slot, QString* failedValue);
+    DriverRecord refusal(const Detection& found, const QString& what) const;
+    // Runs a call on the record until it gives an answer: while its database is out of reach, says
+    // so and tries again until it is back. Unreachable only when stopped meanwhile.
+    StoreResult onRecord(const std::function<StoreResult()>& call);
 
     SerialPort& link;
     ProductionSetup setup;
     DriverSession session;
-    std::unique_ptr<ProductionRecord> record;
+    std::unique_ptr<RecordStore> store;
     AddressPlan plan;
-    int firstNumber = 1;
+    std::optional<DriverSlot> current;
     int done = 0; // drivers programmed (passed or failed)
     int passes = 0;
     int failures = 0;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "addressplan.h"
+#include "recordstore.h"
+
+#include <QSet>
+
+// The record of one bench: a CSV file, its address plan kept by this station alone. A record that
+// already holds rows is continued: the next driver gets the number after its last row, and the
+// plan starts after that row's address.
+class CsvStore : public RecordStore {
+public:
+    static std::unique_ptr<CsvStore> open(const QString& path, const RunInfo& info, QString* error);
+
+    qint64 runId() const override { return 0; }
+    RunInfo run() const override { return info; }
+    QString continuation() const override;
+    StoreResult take(std::optional<DriverSlot>* slot) override;
+    StoreResult append(const DriverRecord& record) override;
+    bool reconnect() override { return true; }
+    void leave() override {}
+
+private:
+    CsvStore() = default;
+
+    std::unique_ptr<ProductionRecord> file;
+    RunInfo info;
+    int nextNumber = 1;
+    QSet<int> held; // addresses of drivers that passed or are being programmed
+};

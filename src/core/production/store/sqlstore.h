@@ -1,0 +1,47 @@
+#pragma once
+
+#include "recordstore.h"
+#include "sqlconnection.h"
+
+// The record in a database that every station of a factory may share (SQLite on one bench,
+// PostgreSQL for many). The address plan lives there too: a station takes the next address in a
+// transaction that holds the run's row (FOR UPDATE; SQLite: BEGIN IMMEDIATE), and holds it as a
+// claim until the driver's rows are committed. The plan's next address is the first of the run's
+// that no passed driver has and no living station holds: a failed driver's address, or that of a
+// station that died mid-driver, is handed out again.
+class SqlStore : public RecordStore {
+public:
+    static std::unique_ptr<SqlStore> open(const RecordTarget& target, const RunInfo& info, const RunChoice& choice,
+                                          QString* error);
+    ~SqlStore() override;
+
+    qint64 runId() const override { return id; }
+    RunInfo run() const override { return info; }
+    QString continuation() const override { return joined; }
+    StoreResult take(std::optional<DriverSlot>* slot) override;
+    StoreResult append(const DriverRecord& record) override;
+    bool reconnect() override;
+    void leave() override;
+
+    // How long after a server restart the claims made before it are kept for their stations to
+    // take back, before they count as abandoned.
+    static constexpr int RestartGraceSeconds = 20;
+
+private:
+    explicit SqlStore(const RecordTarget& target);
+    StoreResult createRun(const RunInfo& info);
+    StoreResult joinRun(const RunChoice& choice, const RunInfo& mine);
+    // Stamps this station's claims with its connection, after the connection was made again.
+    StoreResult restamp();
+    // Whether the station holding a claim is still there.
+    bool alive(const QSqlQuery& claim, const QSet<qint64>& backends, const QString& serverStart, double uptime) const;
+
+    SqlConnection link;
+    RunInfo info;
+    qint64 id = 0;
+    QString joined;
+    QString token; // this station's name on its claims
+    QString host;
+    bool left = false;
+    int unanswered = 0; // the number of a driver whose rows' commit went unanswered
+};
