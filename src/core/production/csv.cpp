@@ -13,6 +13,12 @@ QString quoted(const QString& field) {
 }
 } // namespace
 
+QString asText(const QString& field) {
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (field.isEmpty() || !formulaStarts.contains(field.at(0))) return field;
+    return QLatin1Char('\'') + field;
+}
+
 QByteArray record(const QStringList& fields) {
     QStringList out;
     out.reserve(fields.size());

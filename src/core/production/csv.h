@@ -11,6 +11,10 @@ namespace csv {
 
 QByteArray record(const QStringList& fields);
 
+// `field` as a spreadsheet takes it for text: one that begins like a formula (=, +, -, @, a tab
+// or a carriage return) gets a leading apostrophe, which spreadsheets read as "text follows".
+QString asText(const QString& field);
+
 // The records of `text`, whole ones only: a last record without its line break (a write cut
 // short) is left out. Quoted fields may hold line breaks. `wholeLength`, if given, is set to the
 // length of the text that the whole records take.

@@ -3,6 +3,7 @@
 #include "addressplan.h"
 #include "driversession.h"
 #include "productionrecord.h"
+#include "programdriver.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -92,9 +93,6 @@ private:
     Presence waitFor(bool present);
     bool answers();
     bool pause(int ms);
-    DriverRecord program(const Detection& found, QString* failedValue);
-    // Writes the row of a driver that is not programmed; why it could not be written, or empty.
-    QString recordRefusal(const Detection& found, const QString& what);
 
     SerialPort& link;
     ProductionSetup setup;
