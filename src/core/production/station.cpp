@@ -53,7 +53,7 @@ protected:
     }
 
 private:
-    enum class Look { Found, Stopped, Gone };
+    enum class Look { Found, Over, Gone };
 
     bool stopped() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -80,18 +80,21 @@ private:
                     .has_value();
             if (!link.isPortOpen()) return Look::Gone;
             if (answered == present) return Look::Found;
-            if (!pause(timing().productionPollMs)) return Look::Stopped;
+            // The other tools may complete the run while this one waits for a driver.
+            if (present && station.plan->done()) return Look::Over;
+            if (!pause(timing().productionPollMs)) return Look::Over;
         }
     }
 
-    // The tool has gone: says so, and waits until it answers again. False on a stop.
+    // The tool has gone: says so, and waits until it answers again. False on a stop, or when the
+    // other tools complete the run meanwhile.
     bool comeBack(SerialPort& link, DriverSession& session) {
         station.post([s = &station, p = port] {
             if (!s->gone.contains(p)) s->gone << p;
             emit s->toolLeft(p);
         });
         link.closePort();
-        while (pause(timing().productionPollMs)) {
+        while (pause(timing().productionPollMs) && !station.plan->done()) {
             if (!link.openPort(port)) continue;
             if (session.checkTool()) {
                 station.post([s = &station, p = port] {
@@ -134,7 +137,7 @@ private:
         };
         while (!stopped() && !plan.done()) {
             const Look look = waitFor(link, true);
-            if (look == Look::Stopped) break;
+            if (look == Look::Over) break;
             if (look == Look::Gone) {
                 if (!comeBack(link, session)) break;
                 continue;
