@@ -50,6 +50,13 @@ struct Request {
     QString firmware;
     QString record;
     int count = 0; // 0: until stopped
+    // A station of several tools: every --port given, or --tools simulated ones.
+    QStringList ports;
+    int tools = 1;
+    QString unitList; // --unit-list FILE, "-" for standard input
+    QString operatorName;
+    // Whether produce runs as a station: several tools, or drivers traced to their units.
+    bool station() const { return ports.size() > 1 || tools > 1 || !unitList.isEmpty() || !operatorName.isEmpty(); }
 
     // The model the arguments are checked against before the driver has told its own: --model,
     // or the simulated tool's model.

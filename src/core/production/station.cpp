@@ -164,7 +164,7 @@ private:
                         std::lock_guard<std::mutex> lock(station.unitMutex);
                         next = units->next([this] { return stopped(); });
                     }
-                    if (!next) return stopped() ? QString() : QStringLiteral("the unit list has ended");
+                    if (!next) break; // the list has ended, and with it the run
                     unit = *next;
                 }
                 const std::optional<ProgrammedDriver> programmed = programDriver(

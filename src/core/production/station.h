@@ -92,7 +92,8 @@ signals:
     void refused(const QString& tool, const QString& text);
     void toolLeft(const QString& tool);
     void toolBack(const QString& tool);
-    // A tool's cycle is over, and why (empty: the run is complete or stopped).
+    // A tool's cycle is over, and why (empty: the run is complete, the unit list has ended or a
+    // stop came).
     void toolEnded(const QString& tool, const QString& why);
 
 private:
