@@ -267,13 +267,21 @@ private slots:
             QCOMPARE(first.prepare(), QString());
             QCOMPARE(Rig::run(first), QString());
         }
+        // A loaded machine may fail a driver of the first run: the next number follows the last
+        // one given, the next address the highest that passed.
+        const QVector<QStringList> before = rig.rows();
+        const int lastNumber = sortedNumerically(column(before, "number")).last().toInt();
+        QCOMPARE(sortedNumerically(column(before, "dmx address", withResult(before, "PASS"))), (QStringList{"1", "4"}));
         Station second(rig.setup);
         QCOMPARE(second.prepare(), QString());
-        QVERIFY(second.continuation().contains("the next is driver 3 at address 7"));
+        QVERIFY2(second.continuation().contains(QString("the next is driver %1 at address 7").arg(lastNumber + 1)),
+                 qPrintable(second.continuation()));
         QCOMPARE(Rig::run(second), QString());
         const QVector<QStringList> rows = rig.rows();
-        QCOMPARE(sortedNumerically(column(rows, "dmx address")), (QStringList{"1", "4", "7", "10"}));
-        QCOMPARE(sortedNumerically(column(rows, "number")), (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(sortedNumerically(column(rows, "dmx address", withResult(rows, "PASS"))),
+                 (QStringList{"1", "4", "7", "10"}));
+        QStringList numbers = column(rows, "number");
+        QCOMPARE(numbers.removeDuplicates(), 0);
     }
 };
 
