@@ -81,6 +81,8 @@ int runSave(CommandRun& run);
 int runFlash(CommandRun& run);
 int runProduce(CommandRun& run, std::function<void()>& stopCurrent, const bool& stopRequested);
 int runRecord(CommandRun& run);
+// produce on several tools, or with its drivers traced to their units.
+int runStation(CommandRun& run, std::function<void()>& stopCurrent, const bool& stopRequested);
 
 // An outcome as the JSON output names it.
 QString outcomeName(Outcome o);

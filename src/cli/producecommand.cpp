@@ -12,6 +12,7 @@
 
 int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& stopRequested) {
     const Request& r = cmd.request;
+    if (r.station()) return runStation(cmd, stopCurrent, stopRequested);
     const DriverModel model = *r.knownModel();
     ProductionSetup setup;
     setup.model = model;

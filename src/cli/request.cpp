@@ -76,18 +76,24 @@ const QVector<CommandRow>& commands() {
         {Request::Command::Dim, "dim", "LEVEL", "send the tool's dimming frame (0 to 255)", {}, "LEVEL",
          "The dimming level, 0 to 255.", ToolGlobals},
         {Request::Command::Produce, "produce", "PROFILE.ini",
-         "program driver after driver with a profile and its own address",
+         "program driver after driver with a profile and its own address, on one tool or several",
          {{"address-start", "The DMX start address of the first driver.", "N"},
           {"address-step", "Addresses from one driver to the next; default the model's channel count.", "S"},
           {"firmware", "Bring every driver to this firmware first.", "FILE.hex"},
           {"record", RecordHelp, "RECORD"},
           {"join-run", "Join run ID of the record's database (or the newest open one: latest), with its "
                        "addresses; default: a new run.", "ID|latest"},
-          {"count", "Drivers to program; default: until Ctrl+C.", "K"},
-          NoVerify},
+          {"count", "Drivers to program; default: until Ctrl+C. With several tools: drivers that are to pass.",
+           "K"},
+          NoVerify,
+          {"tools", "With --sim: a station of N simulated tools.", "N"},
+          {"unit-list", "The units' identifications, one a line, taken in order; the run ends with the list. "
+                        "'-' reads them from standard input (a scanner types a line and Enter).",
+           "FILE"},
+          {"operator", "The operator's name, in every row of the record.", "NAME"}},
          "PROFILE.ini", "The settings every driver gets.",
-         "--model MODEL (required: every driver is checked against it); --port PATH or --sim MODEL chooses the "
-         "tool; --json (one line a driver), --log FILE."},
+         "--model MODEL (required: every driver is checked against it); --port PATH chooses the tool, given once "
+         "for each tool of a station, or --sim MODEL; --json (one line a driver), --log FILE (one tool)."},
         {Request::Command::Record, "record", "init|export",
          "set up a record's database (init), or write a run in the CSV record's columns (export)",
          {{"record", RecordHelp, "RECORD"},
@@ -108,6 +114,7 @@ Examples (they run anywhere on the simulated tool):
   drelvo-cli --sim tx3 produce tx3.ini --model tx3 --address-start 1 --record run.csv --count 3
   drelvo-cli record export --record runs.sqlite --format csv
   drelvo-cli record init --record postgresql://owner@db.example/records
+  drelvo-cli --sim tx3 produce tx3.ini --model tx3 --address-start 1 --record run.csv --count 8 --tools 4
 )";
 
 QString mainDescription() {
@@ -233,6 +240,9 @@ Parsed parseRequest(const QStringList& args) {
     r.log = parser.value(QStringLiteral("log"));
     if (parser.isSet(QStringLiteral("port")) && parser.isSet(QStringLiteral("sim")))
         return refuse(QStringLiteral("--port and --sim exclude each other"));
+    r.ports = parser.values(QStringLiteral("port"));
+    if (r.ports.size() > 1 && r.command != Request::Command::Produce)
+        return refuse(word + QStringLiteral(" works on one tool: give --port once"));
     if (parser.isSet(QStringLiteral("model"))) {
         r.model = modelByWord(parser.value(QStringLiteral("model")));
         if (!r.model)
@@ -328,8 +338,8 @@ Parsed parseRequest(const QStringList& args) {
             const std::optional<int> count = integer(given);
             if (!count || *count < 1) return refuse(QStringLiteral("--count takes 1 or more, not '%1'").arg(given));
             r.count = *count;
-        } else if (r.simModel) {
-            return refuse(QStringLiteral("produce on the simulated tool needs --count: its line of drivers has no end"));
+        } else if (r.simModel && !parser.isSet(QStringLiteral("unit-list"))) {
+            return refuse(QStringLiteral("produce on the simulated tool needs --count (or --unit-list): its line of drivers has no end"));
         }
         if (!parser.isSet(QStringLiteral("record")))
             return refuse(QStringLiteral("produce needs --record FILE.csv, FILE.sqlite or postgresql://..."));
@@ -342,6 +352,21 @@ Parsed parseRequest(const QStringList& args) {
         }
         r.firmware = parser.value(QStringLiteral("firmware"));
         r.verify = !parser.isSet(QStringLiteral("no-verify"));
+        if (parser.isSet(QStringLiteral("tools"))) {
+            const QString given = parser.value(QStringLiteral("tools"));
+            const std::optional<int> tools = integer(given);
+            if (!tools || *tools < 1) return refuse(QStringLiteral("--tools takes 1 or more, not '%1'").arg(given));
+            if (!r.simModel) return refuse(QStringLiteral("--tools is for simulated tools (--sim); give --port once for each real tool"));
+            r.tools = *tools;
+        }
+        if (r.ports.removeDuplicates() > 0) return refuse(QStringLiteral("a --port is given twice"));
+        r.unitList = parser.value(QStringLiteral("unit-list"));
+        if (parser.isSet(QStringLiteral("unit-list")) && r.unitList.isEmpty())
+            return refuse(QStringLiteral("--unit-list needs a FILE, or - for standard input"));
+        r.operatorName = parser.value(QStringLiteral("operator"));
+        if (parser.isSet(QStringLiteral("operator")) && r.operatorName.trimmed().isEmpty())
+            return refuse(QStringLiteral("--operator needs a NAME"));
+        if (r.station() && !r.log.isEmpty()) return refuse(QStringLiteral("--log follows one tool; a station has several"));
         break;
     }
     case Request::Command::Record: {

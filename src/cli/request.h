@@ -55,6 +55,13 @@ struct Request {
     bool recordInit = false;   // init: create or upgrade the tables, nothing else
     std::optional<qint64> run; // --run ID; nothing: the newest
     bool jsonFormat = false;   // --format json
+    // A station of several tools: every --port given, or --tools simulated ones.
+    QStringList ports;
+    int tools = 1;
+    QString unitList; // --unit-list FILE, "-" for standard input
+    QString operatorName;
+    // Whether produce runs as a station: several tools, or drivers traced to their units.
+    bool station() const { return ports.size() > 1 || tools > 1 || !unitList.isEmpty() || !operatorName.isEmpty(); }
 
     // The model the arguments are checked against before the driver has told its own: --model,
     // or the simulated tool's model.

@@ -27,7 +27,11 @@ QLabel#labelResult { border: 1px solid #32414B; border-radius: 4px; color: white
 QLabel#labelResult[result="pass"] { background-color: rgb(0, 160, 0); }
 QLabel#labelResult[result="fail"] { background-color: rgb(210, 0, 0); }
 QLabel#labelResult[result="none"] { background-color: rgb(228, 230, 229); color: rgb(50, 50, 50); }
+QLabel[missing="true"] { color: rgb(210, 0, 0); }
 )";
+
+const QString NoProfile = QStringLiteral("Choose a profile file.");
+const QString NoRecord = QStringLiteral("Choose a record file.");
 
 QLabel* label(const char* name, const QFont& font = QFont(QStringLiteral("Arial"), 10)) {
     auto* l = new QLabel;
@@ -162,6 +166,7 @@ QWidget* ProductionDialog::buildSetup() {
         labelFirmware->setText(QStringLiteral("None"));
     });
     connect(chooseRecord, &QPushButton::clicked, this, &ProductionDialog::chooseRecord);
+    connect(radioProfile, &QRadioButton::toggled, this, &ProductionDialog::showReadiness);
     return box;
 }
 
@@ -205,6 +210,7 @@ void ProductionDialog::chooseProfile() {
     labelProfile->setText(QFileInfo(path).fileName());
     labelProfile->setToolTip(QDir::toNativeSeparators(path));
     radioProfile->setChecked(true);
+    showReadiness();
 }
 
 void ProductionDialog::chooseFirmware() {
@@ -232,14 +238,28 @@ void ProductionDialog::chooseRecord() {
     // The name fits the set-up; the whole path is one hover away.
     labelRecord->setText(QFileInfo(path).fileName());
     labelRecord->setToolTip(QDir::toNativeSeparators(path));
+    showReadiness();
+}
+
+bool ProductionDialog::showReadiness() {
+    const bool noProfile = radioProfile->isChecked() && profilePath.isEmpty();
+    const bool noRecord = recordPath.isEmpty();
+    // What is missing is said beside its field, where the eye goes to fill it in.
+    const auto mark = [](QLabel* l, bool missing, const QString& text) {
+        if (missing) l->setText(text);
+        else if (l->text() == text) l->clear();
+        l->setProperty("missing", missing);
+        repolish(l);
+    };
+    mark(labelProfile, noProfile, NoProfile);
+    mark(labelRecord, noRecord, NoRecord);
+    const bool ready = !noProfile && !noRecord;
+    btnStart->setEnabled(ready && !run);
+    return ready;
 }
 
 std::optional<QVector<ParameterValue>> ProductionDialog::settings(QString* refusal) const {
     if (radioProfile->isChecked()) {
-        if (profilePath.isEmpty()) {
-            *refusal = QStringLiteral("Choose the profile file first.");
-            return std::nullopt;
-        }
         auto values = DriverSession::profileValues(profilePath, model);
         if (!values)
             *refusal =
@@ -258,10 +278,6 @@ std::optional<QVector<ParameterValue>> ProductionDialog::settings(QString* refus
 }
 
 std::optional<ProductionSetup> ProductionDialog::setup(QString* refusal) const {
-    if (recordPath.isEmpty()) {
-        *refusal = QStringLiteral("Choose the record file first.");
-        return std::nullopt;
-    }
     const std::optional<QVector<ParameterValue>> values = settings(refusal);
     if (!values) return std::nullopt;
     ProductionSetup s;
@@ -277,7 +293,7 @@ std::optional<ProductionSetup> ProductionDialog::setup(QString* refusal) const {
 }
 
 void ProductionDialog::start() {
-    if (run) return;
+    if (run || !showReadiness()) return;
     QString refusal;
     const std::optional<ProductionSetup> s = setup(&refusal);
     if (s) {
@@ -402,6 +418,6 @@ void ProductionDialog::showCounters() {
 
 void ProductionDialog::setRunning(bool on) {
     setupBox->setEnabled(!on);
-    btnStart->setEnabled(!on);
     btnStop->setEnabled(on);
+    showReadiness();
 }

@@ -59,6 +59,9 @@ private:
     void showDriver(const DriverRecord& record, const QString& failedValue);
     void showCounters();
     void setRunning(bool on);
+    // Start is usable only when the set-up can run; what it lacks is said beside its field.
+    // True when nothing is missing.
+    bool showReadiness();
 
     SerialPort& link;
     DriverModel model;

@@ -70,6 +70,8 @@ private slots:
     void produce_data();
     void produce();
     void databaseRunJoinedAndExported();
+    void produceOnFourTools();
+    void stopWithFourTools();
 };
 
 void TestCli::commandOutput_data() {
@@ -583,8 +585,8 @@ void TestCli::produce_data() {
     QTest::newRow("no count on the simulated line")
         << QStringList{"--sim", "tx3", "produce", "PROFILE", "--record", "RECORD", "--address-start", "1"}
         << false << 2
-        << QStringList{"drelvo-cli: produce on the simulated tool needs --count: its line of drivers has no "
-                       "end"}
+        << QStringList{"drelvo-cli: produce on the simulated tool needs --count (or --unit-list): its line of "
+                       "drivers has no end"}
         << Frames{};
 }
 
@@ -688,6 +690,103 @@ void TestCli::databaseRunJoinedAndExported() {
     r = runCli(nullptr, {"record", "import", "--record", db});
     QCOMPARE(r.status, 2);
     QCOMPARE(r.err, QString("drelvo-cli: record takes init or export (see drelvo-cli record --help)\n"));
+}
+
+namespace {
+// A profile saved from the simulated driver, in `dir`.
+QString savedProfile(const QTemporaryDir& dir) {
+    SimTool tool;
+    const QString profile = dir.filePath("tx3.ini");
+    runCli(&tool, {"--sim", "tx3", "save", profile});
+    return profile;
+}
+
+QVector<QStringList> recordRows(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? csv::parse(f.readAll()) : QVector<QStringList>();
+}
+} // namespace
+
+void TestCli::produceOnFourTools() {
+    QTemporaryDir dir;
+    const QString profile = savedProfile(dir);
+    const QString record = dir.filePath("record.csv");
+    QFile units(dir.filePath("units.txt"));
+    QVERIFY(units.open(QIODevice::WriteOnly));
+    units.write("=1+1\n@SUM(A1)\n+1\n-1\nS-5\nS-6\nS-7\nS-8\n");
+    units.close();
+    SimTool tool;
+    const Result r = runCli(&tool, {"--sim", "tx3", "produce", profile, "--model", "tx3", "--address-start", "1",
+                                    "--record", record, "--tools", "4", "--unit-list", units.fileName(),
+                                    "--operator", "Ana"});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.startsWith("passed            8\nfailed            0\ndrivers per hour  "), qPrintable(r.out));
+    const QVector<QStringList> rows = recordRows(record);
+    QCOMPARE(rows.size(), 9);
+    const QStringList header = rows.first();
+    QStringList addresses, tools, labels;
+    for (int i = 1; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).value(header.indexOf("result")), QString("PASS"));
+        QCOMPARE(rows.at(i).value(header.indexOf("operator")), QString("Ana"));
+        addresses << rows.at(i).value(header.indexOf("dmx address"));
+        tools << rows.at(i).value(header.indexOf("tool"));
+        labels << rows.at(i).value(header.indexOf("unit"));
+    }
+    std::sort(addresses.begin(), addresses.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    QCOMPARE(addresses, (QStringList{"1", "4", "7", "10", "13", "16", "19", "22"}));
+    tools.removeDuplicates();
+    QVERIFY2(tools.size() > 1, qPrintable(tools.join(' ')));
+    // The list's units, each once, the formula-like ones as text.
+    std::sort(labels.begin(), labels.end());
+    QStringList expected{"'=1+1", "'@SUM(A1)", "'+1", "'-1", "S-5", "S-6", "S-7", "S-8"};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(labels, expected);
+    // Each tool's summaries name it.
+    QVERIFY2(r.err.contains(QRegularExpression("^ttyUSB[0-3]: PASS  driver \\d, address \\d+$",
+                                               QRegularExpression::MultilineOption)),
+             qPrintable(r.err));
+}
+
+// Ctrl+C while the tools write: every tool ends after its exchange in flight, every row is whole,
+// and a driver cut short has its FAIL row.
+void TestCli::stopWithFourTools() {
+    QTemporaryDir dir;
+    const QString profile = savedProfile(dir);
+    const QString record = dir.filePath("record.csv");
+    SimTool tool;
+    Cli* running = nullptr;
+    tool.setObserver([&](const SimRecord& rec) {
+        if (rec.fromHost && rec.bytes.size() == 8 && quint8(rec.bytes.at(3)) == ParamOutputCurrent &&
+            quint8(rec.bytes.at(4)) < ReadAccess)
+            QMetaObject::invokeMethod(
+                running, [&] { running->stop(); }, Qt::QueuedConnection);
+    });
+    const Result r = runCli(&tool,
+                            {"--sim", "tx3", "produce", profile, "--model", "tx3", "--address-start", "1", "--record",
+                             record, "--tools", "4", "--count", "100"},
+                            [&](Cli& cli) { running = &cli; });
+    tool.setObserver({});
+    QCOMPARE(r.status, 130);
+    QVERIFY2(r.err.contains(QRegularExpression("drelvo-cli: stopped by the user after \\d+ drivers")), qPrintable(r.err));
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    int whole = 0;
+    const QVector<QStringList> rows = csv::parse(text, &whole);
+    QCOMPARE(whole, text.size());
+    QVERIFY(rows.size() > 1);
+    const int result = rows.first().indexOf("result");
+    const int step = rows.first().indexOf("failed step");
+    const int toolColumn = rows.first().indexOf("tool");
+    bool firstToolStopped = false;
+    for (int i = 1; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).size(), rows.first().size());
+        if (rows.at(i).at(result) == "PASS") continue;
+        QVERIFY2(rows.at(i).at(step).startsWith("stopped at "), qPrintable(rows.at(i).at(step)));
+        firstToolStopped = firstToolStopped || rows.at(i).at(toolColumn) == "ttyUSB0";
+    }
+    // The first tool was stopped in the middle of a driver's write.
+    QVERIFY(firstToolStopped);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -15,6 +15,8 @@ private slots:
     void globalOptionsEitherSide();
     void helpNamesTheGlobalOptions_data();
     void helpNamesTheGlobalOptions();
+    void stationRefusals_data();
+    void stationRefusals();
     void savedRead_data();
     void savedRead();
 };
@@ -48,7 +50,9 @@ void TestRequest::globalOptionsEitherSide() {
 void TestRequest::helpNamesTheGlobalOptions_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("mentions");
-    QTest::newRow("produce") << "produce" << QStringList{"--model", "--port", "--sim", "--record", "--count"};
+    QTest::newRow("produce") << "produce"
+                             << QStringList{"--model", "--port", "--sim",     "--record",
+                                            "--count", "--tools", "--unit-list", "--operator"};
     QTest::newRow("write") << "write" << QStringList{"--model", "--port", "--json", "--from", "--broadcast"};
     QTest::newRow("dim") << "dim" << QStringList{"--port", "--sim", "LEVEL"};
 }
@@ -61,6 +65,44 @@ void TestRequest::helpNamesTheGlobalOptions() {
     QVERIFY(p.text.contains("Global options it takes"));
     for (const QString& m : mentions)
         QVERIFY2(p.text.contains(m), qPrintable(m));
+}
+
+void TestRequest::stationRefusals_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("refusal"); // empty: the request parses
+    const QStringList produce{"produce", "tx3.ini", "--model", "tx3", "--address-start", "1", "--record", "r.csv"};
+    QTest::newRow("several ports") << produce + QStringList{"--port", "/dev/a", "--port", "/dev/b"} << "";
+    QTest::newRow("several ports for a read")
+        << QStringList{"read", "--port", "/dev/a", "--port", "/dev/b"} << "read works on one tool: give --port once";
+    QTest::newRow("a port twice") << produce + QStringList{"--port", "/dev/a", "--port", "/dev/a"}
+                                  << "a --port is given twice";
+    QTest::newRow("simulated tools") << produce + QStringList{"--sim", "tx3", "--tools", "4", "--count", "8"} << "";
+    QTest::newRow("tools without --sim")
+        << produce + QStringList{"--port", "/dev/a", "--tools", "2"}
+        << "--tools is for simulated tools (--sim); give --port once for each real tool";
+    QTest::newRow("no tools") << produce + QStringList{"--sim", "tx3", "--tools", "0", "--count", "1"}
+                              << "--tools takes 1 or more, not '0'";
+    QTest::newRow("a unit list bounds a simulated run")
+        << produce + QStringList{"--sim", "tx3", "--unit-list", "units.txt"} << "";
+    QTest::newRow("an empty operator") << produce + QStringList{"--sim", "tx3", "--count", "1", "--operator", " "}
+                                       << "--operator needs a NAME";
+    QTest::newRow("a wire log of a station")
+        << produce + QStringList{"--sim", "tx3", "--tools", "2", "--count", "2", "--log", "w.log"}
+        << "--log follows one tool; a station has several";
+}
+
+void TestRequest::stationRefusals() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, refusal);
+    const Parsed p = parseRequest(args);
+    if (refusal.isEmpty()) {
+        QVERIFY2(p.request, qPrintable(p.text));
+        QVERIFY(p.request->station() || p.request->ports.size() > 1);
+        return;
+    }
+    QVERIFY(!p.request);
+    QCOMPARE(p.status, 2);
+    QCOMPARE(p.text, "drelvo-cli: " + refusal + '\n');
 }
 
 void TestRequest::savedRead_data() {

@@ -234,12 +234,40 @@ private slots:
         QCOMPARE(line.cell(1, "failed step"), failedStep);
     }
 
+    // Start waits until the set-up can run; what is missing is said beside its field.
+    void startWaitsForWhatIsMissing() {
+        Line line;
+        QPushButton* start = line.find<QPushButton>("btnStart");
+        const auto shown = [&] {
+            return QStringList{start->isEnabled() ? "Start" : "no Start", line.text("labelProfile"),
+                               line.text("labelRecord")};
+        };
+        // The window's values need no file; the record does.
+        QCOMPARE(shown(), (QStringList{"no Start", "", "Choose a record file."}));
+        QCOMPARE(line.find<QLabel>("labelRecord")->property("missing").toBool(), true);
+        line.chooseRecord(line.recordPath());
+        QCOMPARE(shown(), (QStringList{"Start", "", "record.csv"}));
+        QCOMPARE(line.find<QLabel>("labelRecord")->property("missing").toBool(), false);
+        line.find<QRadioButton>("radioProfile")->setChecked(true);
+        QCOMPARE(shown(), (QStringList{"no Start", "Choose a profile file.", "record.csv"}));
+        line.find<QRadioButton>("radioWindowValues")->setChecked(true);
+        QCOMPARE(shown(), (QStringList{"Start", "", "record.csv"}));
+        // A Start that cannot be pressed sends nothing and asks nothing.
+        line.find<QRadioButton>("radioProfile")->setChecked(true);
+        line.rig.tool.clearRecords();
+        const int asked = line.prompts.asked.size();
+        line.click("btnStart");
+        QVERIFY(!line.dialog->running());
+        QCOMPARE(line.prompts.asked.size(), asked);
+        QTest::qWait(nothingSentWaitMs());
+        QCOMPARE(line.rig.tool.hostFrames(), QList<QByteArray>());
+    }
+
     void refusedBeforeStarting_data() {
         QTest::addColumn<QString>("record");
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("no record file") << "" << 1 << 0 << "Choose the record file first.";
         QTest::newRow("record folder missing") << "missing/record.csv" << 1 << 0 << "The record file";
         QTest::newRow("addresses past 512")
             << "record.csv" << 500 << 6

@@ -13,25 +13,27 @@ const QStringList Leading = {"time",           "number",     "model", "product i
 const QStringList Trailing = {"result", "failed step", "duration ms"};
 constexpr int NumberColumn = 1;
 constexpr int AddressColumn = 6;
+const QString Passed = QStringLiteral("PASS");
 } // namespace
 
 const QString DriverRecord::NotWritten = QStringLiteral("not written");
 const QString DriverRecord::NotApplicable = QStringLiteral("not applicable");
 
-ProductionRecord::ProductionRecord(int parameterCount)
-    : parameterCount(parameterCount) {}
+ProductionRecord::ProductionRecord(int parameterCount, int traceCount)
+    : parameterCount(parameterCount)
+    , traceCount(traceCount) {}
 
-QStringList ProductionRecord::header(const QStringList& parameters) {
+QStringList ProductionRecord::header(const QStringList& parameters, const QStringList& traceColumns) {
     QStringList columns = Leading;
     for (const QString& p : parameters)
         columns << p + QStringLiteral(" written") << p + QStringLiteral(" read");
-    return columns + Trailing;
+    return columns + Trailing + traceColumns;
 }
 
 std::unique_ptr<ProductionRecord> ProductionRecord::open(const QString& path, const QStringList& parameters,
-                                                         QString* error) {
-    std::unique_ptr<ProductionRecord> record(new ProductionRecord(parameters.size()));
-    const QStringList columns = header(parameters);
+                                                         QString* error, const QStringList& traceColumns) {
+    std::unique_ptr<ProductionRecord> record(new ProductionRecord(parameters.size(), traceColumns.size()));
+    const QStringList columns = header(parameters, traceColumns);
     QFile& file = record->file;
     file.setFileName(path);
     if (!file.open(QIODevice::ReadWrite)) {
@@ -50,11 +52,23 @@ std::unique_ptr<ProductionRecord> ProductionRecord::open(const QString& path, co
 
     int wholeLength = 0;
     const QVector<QStringList> rows = csv::parse(existing, &wholeLength);
+    if (!traceColumns.isEmpty() && !rows.isEmpty() && rows.first() == header(parameters)) {
+        *error = QStringLiteral("The record file %1 was written by one tool, without the columns that trace each "
+                                "driver (tool, unit, operator); it is left as it is: choose a new file.")
+                     .arg(QFileInfo(path).fileName());
+        return nullptr;
+    }
     if (rows.isEmpty() || rows.first() != columns) {
         *error = QStringLiteral("The record file %1 holds another record (its columns differ); "
                                 "choose a new file for these settings.")
                      .arg(QFileInfo(path).fileName());
         return nullptr;
+    }
+    const int resultColumn = columns.indexOf(QStringLiteral("result"));
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList& row = rows.at(i);
+        if (row.size() == columns.size() && row.at(resultColumn) == Passed)
+            record->highestPassed_ = qMax(record->highestPassed_, row.at(AddressColumn).toInt());
     }
     // The last number given, and the last address (a refused driver's row has none).
     for (int i = rows.size() - 1; i > 0 && (!record->lastNumber_ || !record->lastAddress_); --i) {
@@ -76,7 +90,8 @@ std::unique_ptr<ProductionRecord> ProductionRecord::open(const QString& path, co
     return record;
 }
 
-QStringList ProductionRecord::fields(const DriverRecord& r, int parameterCount) {
+QStringList ProductionRecord::fields(const DriverRecord& r, int parameterCount, const QStringList& trace,
+                                     int traceCount) {
     using csv::neutralised;
     QStringList fields = {r.time.toString(Qt::ISODateWithMs),
                           r.number > 0 ? QString::number(r.number) : QString(),
@@ -90,15 +105,17 @@ QStringList ProductionRecord::fields(const DriverRecord& r, int parameterCount) 
         fields << v.written << v.readBack;
     }
     fields << (r.refused  ? QStringLiteral("REFUSED")
-               : r.passed ? QStringLiteral("PASS")
+               : r.passed ? Passed
                           : QStringLiteral("FAIL"))
            << neutralised(r.failedStep)
            << QString::number(r.durationMs);
+    for (int i = 0; i < traceCount; ++i)
+        fields << neutralised(trace.value(i));
     return fields;
 }
 
-bool ProductionRecord::append(const DriverRecord& r, QString* error) {
-    const QStringList fields = ProductionRecord::fields(r, parameterCount);
+bool ProductionRecord::append(const DriverRecord& r, QString* error, const QStringList& trace) {
+    const QStringList fields = ProductionRecord::fields(r, parameterCount, trace, traceCount);
     const QByteArray row = csv::record(fields);
     QString reason;
     if (file.write(row) != row.size() || !file.flush())

@@ -42,27 +42,38 @@ class ProductionRecord {
 public:
     // Opens (or creates) the record at `path` for drivers with the given parameters. Nothing,
     // with `error` set, when the file cannot be written or holds rows of another kind.
+    // `traceColumns` follow the columns of a single tool's record (a station's: tool, unit...).
+    // A record of ours without them is refused too: its rows cannot be given the new columns
+    // without rewriting it.
     static std::unique_ptr<ProductionRecord> open(const QString& path, const QStringList& parameters,
-                                                  QString* error);
+                                                  QString* error, const QStringList& traceColumns = {});
 
     // The header row for these parameters.
-    static QStringList header(const QStringList& parameters);
-    // The row of `record` for a record of `parameterCount` parameters, as the file holds it: text
-    // that came from outside is neutralised so that a spreadsheet never takes it for a formula.
-    static QStringList fields(const DriverRecord& record, int parameterCount);
+    static QStringList header(const QStringList& parameters, const QStringList& traceColumns = {});
+    // The row of `record` for a record of `parameterCount` parameters and `traceCount` trace
+    // columns (`trace` under them), as the file holds it: text that came from outside is
+    // neutralised so that a spreadsheet never takes it for a formula.
+    static QStringList fields(const DriverRecord& record, int parameterCount, const QStringList& trace = {},
+                              int traceCount = 0);
 
     // The last driver already in the file when it was opened (number 0: none).
     int lastNumber() const { return lastNumber_; }
     int lastAddress() const { return lastAddress_; }
+    // The highest address a driver that passed holds (0: none).
+    int highestPassedAddress() const { return highestPassed_; }
 
-    // Appends `record`'s row and syncs it. False, with `error` set, when it did not reach the disk.
-    bool append(const DriverRecord& record, QString* error);
+    // Appends `record`'s row, with `trace` under the trace columns, and syncs it. False, with
+    // `error` set, when it did not reach the disk. Text that a spreadsheet would take for a
+    // formula is written as text.
+    bool append(const DriverRecord& record, QString* error, const QStringList& trace = {});
 
 private:
-    explicit ProductionRecord(int parameterCount);
+    ProductionRecord(int parameterCount, int traceCount);
 
     QFile file;
     int parameterCount;
+    int traceCount;
     int lastNumber_ = 0;
     int lastAddress_ = 0;
+    int highestPassed_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "productionrun.h"
 
-#include "ack.h"
 #include "firmwareinfo.h"
 #include "frames.h"
 #include "hexparser.h"
@@ -8,28 +7,11 @@
 #include "serialport.h"
 #include "timing.h"
 
-#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QTimer>
-
-namespace {
-bool isAddress(const ParameterValue& v) {
-    return v.parameter->name == QLatin1String("address");
-}
-
-bool multipleAddress(const QVector<ParameterValue>& settings) {
-    for (const ParameterValue& v : settings)
-        if (v.parameter->name == QLatin1String("address-mode")) return v.value.value_or(0) == 1;
-    return false;
-}
-
-QString valueText(const ParameterValue& v, std::optional<int> value) {
-    return value ? v.parameter->valueText(*value) : QString();
-}
-} // namespace
 
 std::optional<ProductionSetup::Firmware> ProductionSetup::loadFirmware(const QString& path, DriverModel model,
                                                                        QString* error) {
@@ -55,33 +37,17 @@ ProductionRun::ProductionRun(SerialPort& link, ProductionSetup setup, QObject* p
     , link(link)
     , setup(std::move(setup))
     , session(link) {
-    const int span = multipleAddress(this->setup.settings) ? modelInfo(this->setup.model).channelCount() : 1;
-    plan = AddressPlan{this->setup.addressStart, this->setup.addressStep, span};
+    plan = AddressPlan{this->setup.addressStart, this->setup.addressStep, addressSpan(this->setup)};
 }
 
 ProductionRun::~ProductionRun() = default;
 
 QString ProductionRun::columnName(const ParameterValue& v) {
-    return v.channel < 0
-               ? v.parameter->name
-               : QStringLiteral("%1 CH%2").arg(v.parameter->name).arg(v.channel + 1, 2, 10, QChar('0'));
+    return recordColumnName(v);
 }
 
 QVector<ParameterValue> ProductionRun::valuesFor(int address) const {
-    QVector<ParameterValue> values;
-    bool addressed = false;
-    for (const ParameterValue& v : setup.settings) {
-        if (!isAddress(v)) {
-            values << v;
-            continue;
-        }
-        if (addressed) continue;
-        // The address goes where the profile's address stood, for every channel it occupies.
-        addressed = true;
-        for (int i = 0; i < plan.span; ++i)
-            values << ParameterValue{v.parameter, i, address + i};
-    }
-    return values;
+    return addressedValues(setup.settings, plan.span, address);
 }
 
 QString ProductionRun::prepare(const RunStart& start) {
@@ -156,77 +122,6 @@ QString ProductionRun::summary(const DriverRecord& r, const QString& failedValue
     return head + QStringLiteral(": ") + (failedValue.isEmpty() ? r.failedStep : failedValue);
 }
 
-DriverRecord ProductionRun::program(const Detection& found, const DriverSlot& slot, QString* failedValue) {
-    QElapsedTimer clock;
-    clock.start();
-    const int address = slot.address;
-    const QVector<ParameterValue> values = valuesFor(address);
-    DriverRecord r;
-    r.time = QDateTime::currentDateTimeUtc();
-    r.number = slot.number;
-    r.model = modelInfo(setup.model).name;
-    r.productIndex = found.productIndex ? QString::number(*found.productIndex) : QString();
-    r.firmwareBefore = found.firmwareVersion ? QString::number(*found.firmwareVersion) : QString();
-    r.firmwareAfter = r.firmwareBefore;
-    r.address = address;
-    for (const ParameterValue& v : values)
-        r.values << DriverRecord::Value{valueText(v, v.value), {}};
-    const auto finish = [&](bool passed, const QString& failedStep) {
-        r.passed = passed;
-        r.failedStep = failedStep;
-        r.durationMs = clock.elapsed();
-        return r;
-    };
-
-    if (setup.firmware && found.firmwareVersion != setup.firmware->version) {
-        emit step(QStringLiteral("Updating the firmware..."));
-        const FlashReport flashed = session.flash(setup.model, setup.firmware->image,
-                                                  setup.firmware->programInfo, FlashKind::Application, false);
-        if (flashed.outcome != Outcome::Done) return finish(false, QStringLiteral("firmware update"));
-        const Detection after = session.detect();
-        r.firmwareAfter = after.firmwareVersion ? QString::number(*after.firmwareVersion) : QString();
-        if (after.mode != Detection::Normal) return finish(false, QStringLiteral("firmware update"));
-    }
-
-    emit step(setup.verify ? QStringLiteral("Writing and reading back...") : QStringLiteral("Writing..."));
-    const WriteReport written = session.write(setup.model, values, false, setup.verify);
-    // As written only what the driver acknowledged; read back only what it gave back.
-    using State = WriteReport::State;
-    for (int i = 0; i < values.size(); ++i) {
-        const State state = written.states.value(i, State::NotWritten);
-        DriverRecord::Value& v = r.values[i];
-        if (state == State::NotWritten) v.written = DriverRecord::NotWritten;
-        if (state == State::NotApplicable) v.written = DriverRecord::NotApplicable;
-        if (state == State::Verified) v.readBack = v.written;
-    }
-    if (written.outcome == Outcome::Done) return finish(true, {});
-    const QString column = written.at ? columnName(*written.at) : QString();
-    if (written.outcome == Outcome::Differs) {
-        const auto same = [&](const ParameterValue& v) {
-            return v.parameter == written.at->parameter && v.channel == written.at->channel;
-        };
-        const int at = int(std::find_if(values.begin(), values.end(), same) - values.begin());
-        r.values[at].readBack = valueText(*written.at, written.readBack);
-        *failedValue = QStringLiteral("%1 written %2, read back %3")
-                           .arg(column, valueText(*written.at, written.at->value), r.values[at].readBack);
-        return finish(false, column);
-    }
-    if (written.outcome == Outcome::Stopped) return finish(false, QStringLiteral("stopped at %1").arg(column));
-    return finish(false, QStringLiteral("no answer at %1").arg(column));
-}
-
-DriverRecord ProductionRun::refusal(const Detection& found, const QString& what) const {
-    DriverRecord r;
-    r.time = QDateTime::currentDateTimeUtc();
-    r.model = found.model ? modelInfo(*found.model).name : what;
-    r.productIndex = found.productIndex ? QString::number(*found.productIndex) : QString();
-    r.firmwareBefore = r.firmwareAfter =
-        found.firmwareVersion ? QString::number(*found.firmwareVersion) : QString();
-    r.refused = true;
-    r.failedStep = QStringLiteral("another model");
-    return r;
-}
-
 StoreResult ProductionRun::onRecord(const std::function<StoreResult()>& call) {
     StoreResult result = call();
     if (result.kind != StoreResult::Kind::Unreachable) return result;
@@ -255,16 +150,25 @@ QString ProductionRun::run() {
             // The driver's place is taken as its write begins, from the plan that every station
             // on the record shares.
             std::optional<DriverSlot> taken;
-            StoreResult result = onRecord([&] { return store->take(&taken); });
-            if (!result.ok()) return end(stopping ? QString() : result.error);
-            if (!taken)
+            StoreResult claimed;
+            const std::optional<ProgrammedDriver> programmed = programDriver(
+                session, link, setup, found,
+                [&]() -> std::optional<std::pair<int, int>> {
+                    claimed = onRecord([&] { return store->take(&taken); });
+                    if (!claimed.ok() || !taken) return std::nullopt;
+                    current = taken;
+                    return std::make_pair(taken->number, taken->address);
+                },
+                [this](const QString& text) { emit step(text); });
+            if (!programmed) {
+                if (!claimed.ok()) return end(stopping ? QString() : claimed.error);
                 return end(
                     QStringLiteral("The next driver's addresses would pass %1.").arg(AddressPlan::LastAddress));
-            current = taken;
-            QString failedValue;
-            const DriverRecord r = program(found, *taken, &failedValue);
+            }
+            const DriverRecord& r = programmed->record;
+            const QString& failedValue = programmed->failedValue;
             // Its rows are committed before its result is shown, the record out of reach or not.
-            result = onRecord([&] { return store->append(r); });
+            const StoreResult result = onRecord([&] { return store->append(r); });
             current.reset();
             if (!result.ok())
                 return end(result.kind == StoreResult::Kind::Unreachable
@@ -278,12 +182,9 @@ QString ProductionRun::run() {
             emit driverDone(r, failedValue);
             if (stopping) return end({});
         } else {
-            const QString what = found.model ? modelInfo(*found.model).name
-                                 : found.mode == Detection::Update
-                                     ? QStringLiteral("a driver in update mode")
-                                     : QStringLiteral("a driver that was not recognised");
+            QString what;
+            const DriverRecord r = refusedDriver(found, &what);
             // The record accounts for every driver that was connected, this one too.
-            const DriverRecord r = refusal(found, what);
             const StoreResult result = onRecord([&] { return store->append(r); });
             if (!result.ok()) return end(stopping ? QString() : result.error);
             emit refused(QStringLiteral("This is %1, not a %2: nothing was written.")

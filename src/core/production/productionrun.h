@@ -4,6 +4,7 @@
 #include "driversession.h"
 #include "productionrecord.h"
 #include "recordstore.h"
+#include "programdriver.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -105,8 +106,6 @@ private:
     Presence waitFor(bool present);
     bool answers();
     bool pause(int ms);
-    DriverRecord program(const Detection& found, const DriverSlot& slot, QString* failedValue);
-    DriverRecord refusal(const Detection& found, const QString& what) const;
     // Runs a call on the record until it gives an answer: while its database is out of reach, says
     // so and tries again until it is back. Unreachable only when stopped meanwhile.
     StoreResult onRecord(const std::function<StoreResult()>& call);

@@ -1,0 +1,298 @@
+#include "station.h"
+
+#include "frames.h"
+#include "handover.h"
+#include "productindex.h"
+#include "programdriver.h"
+#include "serialport.h"
+#include "timing.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFile>
+#include <QSysInfo>
+#include <QThread>
+#include <condition_variable>
+
+std::optional<QString> ListedUnits::next(const std::function<bool()>&) {
+    if (units.isEmpty()) return std::nullopt;
+    return units.takeFirst();
+}
+
+// One tool of the station: its link, its session and its cycle, all in a thread of its own.
+class StationTool : public QThread {
+public:
+    StationTool(Station& station, QString port)
+        : station(station)
+        , port(std::move(port)) {}
+
+    // Any thread: the cycle ends after the exchange in flight.
+    void requestStop() {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        wake.notify_all();
+        if (session)
+            QMetaObject::invokeMethod(session, handed([s = session] { s->requestStop(); }), Qt::QueuedConnection);
+    }
+
+protected:
+    void run() override {
+        SerialPort link(station.setup.backend(port));
+        DriverSession own(link);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            session = &own;
+            if (stopping) own.requestStop();
+        }
+        const QString why = cycle(link, own);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            session = nullptr;
+        }
+        station.post([s = &station, p = port, why] { emit s->toolEnded(p, why); });
+    }
+
+private:
+    enum class Look { Found, Over, Gone };
+
+    bool stopped() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stopping;
+    }
+    // Waits `ms`, or less when a stop comes. False when it did.
+    bool pause(int ms) {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+        return !stopping;
+    }
+    void say(void (Station::*signal)(const QString&, const QString&), const QString& text) {
+        station.post([s = &station, signal, p = port, text] { emit(s->*signal)(p, text); });
+    }
+
+    // Looks for a driver until one answers (`present`) or none does.
+    Look waitFor(SerialPort& link, bool present) {
+        say(&Station::prompt, present ? QStringLiteral("Connect the next driver.")
+                                      : QStringLiteral("Disconnect the driver."));
+        if (station.setup.line) station.setup.line(port, present);
+        for (;;) {
+            const bool answered =
+                decodeProductIndex(link.SerialWriteWithoutRetry(frames::CMDReadProductIndex(), ProductionRun::LookWait))
+                    .has_value();
+            if (!link.isPortOpen()) return Look::Gone;
+            if (answered == present) return Look::Found;
+            // The other tools may complete the run while this one waits for a driver.
+            if (present && station.plan->done()) return Look::Over;
+            if (!pause(timing().productionPollMs)) return Look::Over;
+        }
+    }
+
+    // The tool has gone: says so, and waits until it answers again. False on a stop, or when the
+    // other tools complete the run meanwhile.
+    bool comeBack(SerialPort& link, DriverSession& session) {
+        station.post([s = &station, p = port] {
+            if (!s->gone.contains(p)) s->gone << p;
+            emit s->toolLeft(p);
+        });
+        link.closePort();
+        while (pause(timing().productionPollMs) && !station.plan->done()) {
+            if (!link.openPort(port)) continue;
+            if (session.checkTool()) {
+                station.post([s = &station, p = port] {
+                    s->gone.removeAll(p);
+                    emit s->toolBack(p);
+                });
+                return true;
+            }
+            link.closePort();
+        }
+        return false;
+    }
+
+    bool append(const DriverRecord& r, const QString& unit) {
+        DriverTrace trace = station.trace;
+        trace.tool = port;
+        trace.unit = unit;
+        QString error;
+        if (station.record->append(r, trace, &error)) return true;
+        station.recordFailed(error);
+        return false;
+    }
+
+    QString cycle(SerialPort& link, DriverSession& session) {
+        if (!link.openPort(port)) return QStringLiteral("cannot open %1").arg(port);
+        if (!session.checkTool())
+            return stopped() ? QString() : QStringLiteral("the tool does not answer on %1").arg(port);
+        const ProductionSetup& setup = station.setup.production;
+        StationPlan& plan = *station.plan;
+        QString ended;
+        const auto claim = [&]() -> std::optional<std::pair<int, int>> {
+            for (;;) {
+                const StationPlan::Claim c = plan.claim();
+                if (c.kind == StationPlan::Claim::Taken) return std::make_pair(c.number, c.address);
+                if (c.kind == StationPlan::Claim::Exhausted)
+                    ended = QStringLiteral("The next driver's addresses would pass %1.").arg(AddressPlan::LastAddress);
+                // Every place left is being written by another tool: one may fail and free it.
+                if (c.kind != StationPlan::Claim::Busy || !pause(timing().productionPollMs)) return std::nullopt;
+            }
+        };
+        while (!stopped() && !plan.done()) {
+            const Look look = waitFor(link, true);
+            if (look == Look::Over) break;
+            if (look == Look::Gone) {
+                if (!comeBack(link, session)) break;
+                continue;
+            }
+            say(&Station::step, QStringLiteral("Checking the driver..."));
+            const Detection found = session.detect();
+            if (stopped()) break;
+            if (!link.isPortOpen()) {
+                if (!comeBack(link, session)) break;
+                continue;
+            }
+            if (found.mode != Detection::Normal || found.model != setup.model) {
+                QString what;
+                if (!append(refusedDriver(found, &what), {})) break;
+                say(&Station::refused, QStringLiteral("This is %1, not a %2: nothing was written.")
+                                           .arg(what, modelInfo(setup.model).name));
+            } else {
+                QString unit;
+                if (UnitSource* units = station.setup.units) {
+                    say(&Station::prompt, QStringLiteral("Identify the unit."));
+                    std::optional<QString> next;
+                    {
+                        // One tool at a time takes a unit, so that the lines go out in order.
+                        std::lock_guard<std::mutex> lock(station.unitMutex);
+                        next = units->next([this] { return stopped(); });
+                    }
+                    if (!next) break; // the list has ended, and with it the run
+                    unit = *next;
+                }
+                const std::optional<ProgrammedDriver> programmed = programDriver(
+                    session, link, setup, found, claim, [this](const QString& text) { say(&Station::step, text); });
+                if (!programmed) break;
+                const DriverRecord& r = programmed->record;
+                if (!append(r, unit)) break;
+                if (r.passed)
+                    plan.passed(r.address);
+                else
+                    plan.giveBack(r.address);
+                station.post([s = &station, p = port, r, v = programmed->failedValue] {
+                    ++(r.passed ? s->passes : s->failures);
+                    emit s->driverDone(p, r, v);
+                });
+            }
+            if (stopped()) break;
+            if (!link.isPortOpen() || waitFor(link, false) == Look::Gone) {
+                if (!comeBack(link, session)) break;
+            }
+        }
+        return ended;
+    }
+
+    Station& station;
+    const QString port;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    DriverSession* session = nullptr; // lives in this thread while the cycle runs
+};
+
+Station::Station(StationSetup setup, QObject* parent)
+    : QObject(parent)
+    , setup(std::move(setup)) {}
+
+Station::~Station() {
+    requestStop();
+    for (const auto& t : running)
+        t->wait();
+}
+
+QVector<ParameterValue> Station::valuesFor(int address) const {
+    return addressedValues(setup.production.settings, addressSpan(setup.production), address);
+}
+
+QString Station::prepare() {
+    const ProductionSetup& p = setup.production;
+    if (setup.tools.isEmpty()) return QStringLiteral("The station has no tool.");
+    if (setup.tools.removeDuplicates() > 0) return QStringLiteral("A tool is named twice.");
+    QFile profile(setup.profilePath);
+    if (!profile.open(QIODevice::ReadOnly))
+        return QStringLiteral("Could not read %1: %2").arg(setup.profilePath, profile.errorString());
+    trace.profileSha256 = QString::fromLatin1(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex());
+    trace.host = QSysInfo::machineHostName();
+    trace.operatorName = setup.operatorName;
+    trace.programVersion = setup.programVersion;
+
+    QStringList columns;
+    for (const ParameterValue& v : valuesFor(p.addressStart))
+        columns << recordColumnName(v);
+    QString error;
+    record = CsvStationRecord::open(p.recordPath, columns, &error);
+    if (!record) return error;
+    firstAddress = p.addressStart;
+    if (record->lastNumber() > 0) firstNumber = record->lastNumber() + 1;
+    if (record->highestPassedAddress() > 0) firstAddress = record->highestPassedAddress() + p.addressStep;
+    const AddressPlan addresses{firstAddress, p.addressStep, addressSpan(p)};
+    const QString refusal = addresses.refusal(p.count);
+    if (!refusal.isEmpty()) return refusal;
+    plan = std::make_unique<StationPlan>(addresses, p.count, firstNumber);
+    return {};
+}
+
+QString Station::continuation() const {
+    if (!record || record->lastNumber() == 0) return {};
+    return QStringLiteral("The record holds drivers up to %1, the highest address passed %2: the next is "
+                          "driver %3 at address %4.")
+        .arg(record->lastNumber())
+        .arg(record->highestPassedAddress())
+        .arg(firstNumber)
+        .arg(firstAddress);
+}
+
+void Station::post(std::function<void()> f) {
+    QMetaObject::invokeMethod(this, handed(std::move(f)), Qt::QueuedConnection);
+}
+
+void Station::recordFailed(const QString& error) {
+    {
+        std::lock_guard<std::mutex> lock(endMutex);
+        if (lastWord.isEmpty()) lastWord = error;
+    }
+    requestStop();
+}
+
+void Station::requestStop() {
+    std::lock_guard<std::mutex> lock(endMutex);
+    stopAsked = true;
+    for (const auto& t : running)
+        t->requestStop();
+}
+
+QString Station::run() {
+    {
+        std::lock_guard<std::mutex> lock(endMutex);
+        for (const QString& port : setup.tools) {
+            running.push_back(std::make_unique<StationTool>(*this, port));
+            running.back()->setObjectName(QStringLiteral("tool ") + port);
+            if (stopAsked) running.back()->requestStop();
+        }
+    }
+    QEventLoop loop;
+    int ended = 0;
+    for (const auto& t : running)
+        connect(t.get(), &QThread::finished, &loop, [&] {
+            if (++ended == int(running.size())) loop.quit();
+        });
+    // The reasons the tools give for ending early, the first one kept.
+    connect(this, &Station::toolEnded, &loop, [this](const QString&, const QString& why) {
+        std::lock_guard<std::mutex> lock(endMutex);
+        if (lastWord.isEmpty() && why.startsWith(QLatin1String("The next driver"))) lastWord = why;
+    });
+    for (const auto& t : running)
+        t->start();
+    loop.exec();
+    for (const auto& t : running)
+        t->wait();
+    std::lock_guard<std::mutex> lock(endMutex);
+    return lastWord;
+}
