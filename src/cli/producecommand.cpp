@@ -82,6 +82,7 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
         o.print(cmd.out, false);
     }
     if (stopRequested) return cmd.stoppedAt(QStringLiteral("after %1 drivers").arg(run.passed() + run.failed()));
+    if (run.toolLost()) return cmd.failure(failureMessage(ExchangeFailure::Vanished, {}));
     if (!ended.isEmpty()) {
         cmd.err << "drelvo-cli: " << ended << '\n';
         if (ended.startsWith(QLatin1String("The record file"))) return ExitFailed;

@@ -28,6 +28,22 @@ bool multipleAddress(const QVector<ParameterValue>& settings) {
 QString valueText(const ParameterValue& v, std::optional<int> value) {
     return value ? v.parameter->valueText(*value) : QString();
 }
+
+// The record's failed step: how the exchange failed, and where.
+QString failedAt(ExchangeFailure how, const QString& where) {
+    switch (how) {
+    case ExchangeFailure::Refused:
+        return QStringLiteral("refused at ") + where;
+    case ExchangeFailure::Garbled:
+        return QStringLiteral("garbled answer at ") + where;
+    case ExchangeFailure::Vanished:
+        return QStringLiteral("tool disconnected at ") + where;
+    case ExchangeFailure::Silent:
+    case ExchangeFailure::None:
+        break;
+    }
+    return QStringLiteral("no answer at ") + where;
+}
 } // namespace
 
 std::optional<ProductionSetup::Firmware> ProductionSetup::loadFirmware(const QString& path, DriverModel model,
@@ -128,15 +144,19 @@ bool ProductionRun::pause(int ms) {
 }
 
 bool ProductionRun::answers() {
-    return decodeProductIndex(link.SerialWriteWithoutRetry(frames::CMDReadProductIndex(), LookWait))
-        .has_value();
+    const Attempt a = link.exchangeOnce(frames::CMDReadProductIndex(), LookWait);
+    if (a.failure == ExchangeFailure::Vanished) lost = true;
+    return decodeProductIndex(a.answer).has_value();
 }
 
 ProductionRun::Presence ProductionRun::waitFor(bool present) {
     emit prompt(present ? QStringLiteral("Connect the next driver.")
                         : QStringLiteral("Disconnect the driver."));
-    while (answers() != present)
+    while (answers() != present) {
+        // No driver comes or goes on a line whose tool is gone.
+        if (lost) return Presence::Lost;
         if (!pause(timing().productionPollMs)) return Presence::Stopped;
+    }
     return present ? Presence::Present : Presence::Absent;
 }
 
@@ -175,6 +195,8 @@ DriverRecord ProductionRun::program(const Detection& found, QString* failedValue
         emit step(QStringLiteral("Updating the firmware..."));
         const FlashReport flashed = session.flash(setup.model, setup.firmware->image,
                                                   setup.firmware->programInfo, FlashKind::Application, false);
+        if (flashed.outcome == Outcome::Failed && flashed.cause == ExchangeFailure::Vanished)
+            return finish(false, failedAt(flashed.cause, QStringLiteral("firmware update")));
         if (flashed.outcome != Outcome::Done) return finish(false, QStringLiteral("firmware update"));
         const Detection after = session.detect();
         r.firmwareAfter = after.firmwareVersion ? QString::number(*after.firmwareVersion) : QString();
@@ -205,7 +227,7 @@ DriverRecord ProductionRun::program(const Detection& found, QString* failedValue
         return finish(false, column);
     }
     if (written.outcome == Outcome::Stopped) return finish(false, QStringLiteral("stopped at %1").arg(column));
-    return finish(false, QStringLiteral("no answer at %1").arg(column));
+    return finish(false, failedAt(written.cause, column));
 }
 
 QString ProductionRun::recordRefusal(const Detection& found, const QString& what) {
@@ -225,10 +247,13 @@ QString ProductionRun::run() {
     while (setup.count == 0 || done < setup.count) {
         if (!nextAddress())
             return QStringLiteral("The next driver's addresses would pass %1.").arg(AddressPlan::LastAddress);
-        if (waitFor(true) == Presence::Stopped) return {};
+        const Presence arrived = waitFor(true);
+        if (arrived == Presence::Stopped) return {};
+        if (arrived == Presence::Lost) return toolLostText();
         emit step(QStringLiteral("Checking the driver..."));
         const Detection found = session.detect();
         if (stopping) return {};
+        if (session.portLost()) return toolLostText();
         if (found.mode == Detection::Normal && found.model == setup.model) {
             QString failedValue;
             const DriverRecord r = program(found, &failedValue);
@@ -238,6 +263,7 @@ QString ProductionRun::run() {
             ++(r.passed ? passes : failures);
             emit driverDone(r, failedValue);
             if (stopping) return {};
+            if (session.portLost()) return toolLostText();
         } else {
             const QString what = found.model ? modelInfo(*found.model).name
                                  : found.mode == Detection::Update
@@ -249,7 +275,14 @@ QString ProductionRun::run() {
             emit refused(QStringLiteral("This is %1, not a %2: nothing was written.")
                              .arg(what, modelInfo(setup.model).name));
         }
-        if (waitFor(false) == Presence::Stopped) return {};
+        const Presence gone = waitFor(false);
+        if (gone == Presence::Stopped) return {};
+        if (gone == Presence::Lost) return toolLostText();
     }
     return {};
+}
+
+QString ProductionRun::toolLostText() {
+    lost = true;
+    return QStringLiteral("The tool was disconnected.");
 }

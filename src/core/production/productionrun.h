@@ -65,6 +65,9 @@ public:
     QString run();
     void requestStop();
 
+    // The tool went away: the run ended there.
+    bool toolLost() const { return lost; }
+
     int passed() const { return passes; }
     int failed() const { return failures; }
 
@@ -87,10 +90,12 @@ signals:
     void driverDone(const DriverRecord& record, const QString& failedValue);
 
 private:
-    enum class Presence { Present, Absent, Stopped };
+    enum class Presence { Present, Absent, Stopped, Lost };
     // Polls the product index until a driver answers (`present`) or none does.
     Presence waitFor(bool present);
     bool answers();
+    // The run ends: the tool went away.
+    QString toolLostText();
     bool pause(int ms);
     DriverRecord program(const Detection& found, QString* failedValue);
     // Writes the row of a driver that is not programmed; why it could not be written, or empty.
@@ -106,5 +111,6 @@ private:
     int passes = 0;
     int failures = 0;
     bool stopping = false;
+    bool lost = false;
     QEventLoop* pausing = nullptr;
 };
