@@ -6,11 +6,16 @@
 #include "simtool.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace frames;
 
@@ -32,6 +37,26 @@ void startCli(QProcess& p, const QStringList& args) {
     env.remove("QT_QPA_PLATFORM");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(DRELVO_CLI), args);
+}
+
+// What waits on the line for the next program to open it, once the tool has sent everything.
+QByteArray leftOnTheLine(SimTool& tool, const SimPtyBridge& bridge) {
+    QElapsedTimer sent;
+    sent.start();
+    while (tool.inputOnTheWay("pty") && sent.elapsed() < 2000)
+        QThread::msleep(5);
+    const int fd = ::open(QFile::encodeName(bridge.linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot open the line";
+    QByteArray left;
+    pollfd pfd{fd, POLLIN, 0};
+    // The terminal hands bytes over within a moment; a bounded look.
+    if (::poll(&pfd, 1, 200) > 0) {
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) left = QByteArray(buffer, int(n));
+    }
+    ::close(fd);
+    return left;
 }
 } // namespace
 
@@ -147,6 +172,7 @@ void TestCliExec::dimThenDetect() {
         startCli(dim, {"--port", bridge.linkPath(), "dim", "50"});
         QVERIFY(dim.waitForFinished(10000));
         QCOMPARE(dim.exitCode(), 0);
+        QVERIFY(leftOnTheLine(tool, bridge).isEmpty());
         QProcess detect;
         startCli(detect, {"--port", bridge.linkPath(), "detect"});
         QVERIFY(detect.waitForFinished(10000));
