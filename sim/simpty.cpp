@@ -25,6 +25,10 @@ SimPtyBridge::SimPtyBridge(SimTool& tool, QString portName, QString linkPath)
     slaveHold = slaveFd;
     slave = QString::fromLocal8Bit(name);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    // A program the test starts must not inherit the terminal's ends: a copy of them held open
+    // there would keep the terminal up after unplug(), and the program would never see the loss.
+    fcntl(master, F_SETFD, fcntl(master, F_GETFD) | FD_CLOEXEC);
+    fcntl(slaveFd, F_SETFD, fcntl(slaveFd, F_GETFD) | FD_CLOEXEC);
     masterFd = master;
     QFile::remove(link);
     QFile::link(slave, link);

@@ -294,7 +294,7 @@ void Lane::chain(bool cancelLater) {
             if (!q.usable(a)) return Operation::Next::fail();
             return last ? Operation::Next::finish() : Operation::Next::step(i + 1, timing().stepPauseMs);
         };
-        s.onFailed = [this] {
+        s.onFailed = [this](ExchangeFailure) {
             ++soak.ops.failureBranch;
             return Operation::Next::finish();
         };

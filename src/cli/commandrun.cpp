@@ -47,6 +47,30 @@ int CommandRun::stoppedAt(const QString& where) {
     return ExitStopped;
 }
 
+QString failureMessage(ExchangeFailure cause, const QString& what) {
+    switch (cause) {
+    case ExchangeFailure::Vanished:
+        return QStringLiteral("the tool was disconnected");
+    case ExchangeFailure::Refused:
+        return what + QStringLiteral(" was refused");
+    case ExchangeFailure::Garbled:
+        return QStringLiteral("garbled answer to ") + what;
+    case ExchangeFailure::Silent:
+    case ExchangeFailure::None:
+        break;
+    }
+    return QStringLiteral("no answer to ") + what;
+}
+
+int CommandRun::failedExchange(ExchangeFailure cause, const QString& what, Output o) {
+    if (request.json) {
+        o.set("result", "failed");
+        o.set("failure", failureName(cause));
+        print(o);
+    }
+    return failure(failureMessage(cause, what));
+}
+
 int CommandRun::run(std::function<void()>& stopCurrent, const bool& stopRequested) {
     // A record is read without a tool.
     if (request.command == Request::Command::Record) return runRecord(*this);
@@ -128,11 +152,16 @@ int CommandRun::connectTool() {
             }
             continue;
         }
-        if (session->checkTool()) {
+        const ExchangeFailure check = session->checkTool();
+        if (check == ExchangeFailure::None) {
             port = name;
             return ExitOk;
         }
         link->closePort();
+        if (request.port.isEmpty()) continue;
+        if (check == ExchangeFailure::Silent)
+            return failure(QStringLiteral("the tool does not answer on %1").arg(request.port));
+        return failedExchange(check, QStringLiteral("the tool check on %1").arg(request.port));
     }
     if (!request.port.isEmpty()) return failure(QStringLiteral("the tool does not answer on %1").arg(request.port));
     if (!deniedPort.isEmpty()) {
@@ -144,13 +173,25 @@ int CommandRun::connectTool() {
     return failure(QStringLiteral("no port with the tool found (see drelvo-cli ports)"));
 }
 
+int CommandRun::noDriver(Output o) {
+    // Silence on the line is no driver; anything else is a driver (or a tool) that failed.
+    const bool silent = detection.cause == ExchangeFailure::Silent;
+    if (request.json) {
+        o.set("result", "failed");
+        o.set("failure", failureName(detection.cause));
+        print(o);
+    }
+    return failure(silent ? QStringLiteral("no driver answers")
+                          : failureMessage(detection.cause, QStringLiteral("the product index read")));
+}
+
 int CommandRun::detectModel(bool allowUpdateMode) {
     detection = session->detect();
     if (session->stopRequested()) return stoppedAt(QStringLiteral("during detection"));
     model = request.model ? request.model : detection.model;
     // A driver in update mode does not tell its model: taken as the detection dialog proposes it.
     if (!model && detection.mode == Detection::Update) model = DriverModel::TX3;
-    if (detection.mode == Detection::NoDriver) return failure(QStringLiteral("no driver answers"));
+    if (detection.mode == Detection::NoDriver) return noDriver();
     if (detection.mode == Detection::Update && !allowUpdateMode)
         return failure(QStringLiteral("the driver is in update mode (see drelvo-cli flash)"));
     if (!model) return failure(QStringLiteral("the driver's product index names no known model (give --model)"));

@@ -29,6 +29,9 @@ public:
     int usage(const QString& message);
     int failure(const QString& message);
     int stoppedAt(const QString& where);
+    // Exit after an exchange that failed as `cause`; `what` names it ("the read of level CH03").
+    // With --json, `o` (with the failure's kind added) goes to standard output first.
+    int failedExchange(ExchangeFailure cause, const QString& what, Output o = {});
     void print(const Output& o) { o.print(out, request.json); }
 
     // The ports drelvo-cli looks at: --port, the simulated tool's, or the system's.
@@ -42,6 +45,8 @@ public:
     void adviseAccess();
     // Detection, and the model the command works on.
     int detectModel(bool allowUpdateMode);
+    // Exit after a detection that found no driver, saying why; with --json, `o` goes first.
+    int noDriver(Output o = {});
 
 private:
     // Made in this order, gone in the other: the simulated tool outlives the link on it, and the
@@ -86,3 +91,5 @@ int runStation(CommandRun& run, std::function<void()>& stopCurrent, const bool& 
 
 // An outcome as the JSON output names it.
 QString outcomeName(Outcome o);
+// What drelvo-cli says of an exchange that failed as `cause`; `what` names the exchange.
+QString failureMessage(ExchangeFailure cause, const QString& what);

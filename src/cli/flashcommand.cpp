@@ -114,28 +114,35 @@ int runFlash(CommandRun& run) {
         o.set("failed-step", fromHexDownloadStep(report.step));
         if (report.block >= 0) o.set("failed-block", report.block + 1);
     }
+    if (report.outcome == Outcome::Failed && report.cause != ExchangeFailure::None)
+        o.set("failure", failureName(report.cause));
     // The result is printed whatever the outcome; the diagnosis follows on standard error.
     run.print(o);
     if (report.outcome == Outcome::Stopped)
         return run.stoppedAt(QStringLiteral("at %1 % of the download").arg(report.percent));
+    // A driver that stayed silent "did not acknowledge"; a refusal, a garbled answer and a lost
+    // tool are said as such.
+    const auto unanswered = [&](const QString& silentText, const QString& what) {
+        if (report.cause == ExchangeFailure::Silent || report.cause == ExchangeFailure::None)
+            return run.failure(silentText);
+        return run.failure(failureMessage(report.cause, what));
+    };
     switch (report.failure) {
     case FlashReport::None:
         return ExitOk;
     case FlashReport::EnterFailed:
-        return run.failure(QStringLiteral("the driver did not take the enter-update-mode frame"));
+        return unanswered(QStringLiteral("the driver did not take the enter-update-mode frame"),
+                          QStringLiteral("the enter-update-mode frame"));
     case FlashReport::NotInUpdateMode:
-        return run.failure(QStringLiteral("the driver is not in update mode"));
+        return unanswered(QStringLiteral("the driver is not in update mode"), QStringLiteral("the mode check"));
     case FlashReport::SizeMismatch:
         return run.failure(QStringLiteral("the image size does not match the size the file records"));
     case FlashReport::Download:
         break;
     }
+    QString what = QStringLiteral("the %1").arg(fromHexDownloadStep(report.step));
     if (report.step == DownloadStep::BlockInfo || report.step == DownloadStep::Block)
-        return run.failure(QStringLiteral("the driver did not acknowledge the %1 of block %2 of %3")
-                           .arg(fromHexDownloadStep(report.step))
-                           .arg(report.block + 1)
-                           .arg(report.blockCount));
-    return run.failure(
-        QStringLiteral("the driver did not acknowledge the %1").arg(fromHexDownloadStep(report.step)));
+        what += QStringLiteral(" of block %1 of %2").arg(report.block + 1).arg(report.blockCount);
+    return unanswered(QStringLiteral("the driver did not acknowledge ") + what, what);
 }
 

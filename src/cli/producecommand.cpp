@@ -101,6 +101,7 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
         o.print(cmd.out, false);
     }
     if (stopRequested) return cmd.stoppedAt(QStringLiteral("after %1 drivers").arg(run.passed() + run.failed()));
+    if (run.toolLost()) return cmd.failure(failureMessage(ExchangeFailure::Vanished, {}));
     if (!ended.isEmpty()) {
         cmd.err << "drelvo-cli: " << ended << '\n';
         // The record failing ends the station as a failure; a plan that ran out of addresses does not.

@@ -15,7 +15,8 @@ int runPorts(CommandRun& run) {
         if (!run.openToLook(name)) {
             status = QStringLiteral("cannot open: ") + describeOpenFailure(run.link->openFailure());
         } else {
-            status = run.session->checkTool() ? QStringLiteral("tool") : QStringLiteral("no tool");
+            status = run.session->checkTool() == ExchangeFailure::None ? QStringLiteral("tool")
+                                                                        : QStringLiteral("no tool");
             run.link->closePort();
         }
         if (status == QLatin1String("tool") && toolPort.isEmpty()) toolPort = name;
@@ -53,14 +54,18 @@ int runDetect(CommandRun& run) {
             o.line("firmware-version", QString::number(*d.firmwareVersion));
         }
     }
-    run.print(o);
-    return d.mode == Detection::NoDriver ? ExitFailed : ExitOk;
+    if (d.mode != Detection::NoDriver) {
+        run.print(o);
+        return ExitOk;
+    }
+    if (!run.request.json) run.print(o);
+    return run.noDriver(o);
 }
 
 int runDim(CommandRun& run) {
     if (const int status = run.connectTool()) return status;
-    if (!run.session->dim(run.request.level))
-        return run.failure(QStringLiteral("could not write to %1").arg(run.port));
+    const ExchangeFailure how = run.session->dim(run.request.level);
+    if (how != ExchangeFailure::None) return run.failedExchange(how, QStringLiteral("the dimming frame"));
     Output o;
     o.set("level", run.request.level);
     o.line("level", QString::number(run.request.level));

@@ -35,6 +35,7 @@ int report(CommandRun& run, const QVector<ParameterValue>& values, const WriteRe
                                 {"channel", at.parameter->perChannel ? QJsonValue(at.channel + 1) : QJsonValue()}});
     }
     if (report.readBack) o.set("read-back", *report.readBack);
+    if (report.outcome == Outcome::Failed) o.set("failure", failureName(report.cause));
     run.print(o);
     switch (report.outcome) {
     case Outcome::Done:
@@ -51,15 +52,31 @@ int report(CommandRun& run, const QVector<ParameterValue>& values, const WriteRe
     case Outcome::Failed:
         break;
     }
-    return run.failure(QStringLiteral("no answer to the write of %1").arg(where));
+    return run.failure(failureMessage(report.cause, QStringLiteral("the write of %1").arg(where)));
 }
 
-// The add-on settings as `read --addon` prints them.
-void printAddon(const AddonSettings& s, Output& o) {
+// How a value that a read did not get is shown: why its read failed, or that it was not read.
+QString missingText(ExchangeFailure how) {
+    switch (how) {
+    case ExchangeFailure::Silent:
+        return QStringLiteral("(no answer)");
+    case ExchangeFailure::Refused:
+        return QStringLiteral("(refused)");
+    case ExchangeFailure::Garbled:
+        return QStringLiteral("(garbled answer)");
+    case ExchangeFailure::None:
+    case ExchangeFailure::Vanished:
+        break;
+    }
+    return QStringLiteral("(not read)");
+}
+
+// The add-on settings as `read --addon` prints them; a value it lacks shows `missing`.
+void printAddon(const AddonSettings& s, const QString& missing, Output& o) {
     QJsonObject j;
     const auto put = [&](const QString& key, const QJsonValue& v, const QString& text) {
         j.insert(key, v);
-        o.line(key, v.isNull() ? QStringLiteral("(no answer)") : text);
+        o.line(key, v.isNull() ? missing : text);
     };
     const auto num = [](const auto& v) { return v ? QJsonValue(double(*v)) : QJsonValue(); };
     put("clo-switch", s.cloOn ? QJsonValue(*s.cloOn ? "on" : "off") : QJsonValue(), s.cloOn.value_or(false) ? "on" : "off");
@@ -103,6 +120,8 @@ int runRead(CommandRun& run) {
     o.set("model", modelInfo(model).word);
     QJsonObject values;
     QString failed;
+    ExchangeFailure failedHow = ExchangeFailure::None;
+    QJsonArray notRead;
     for (const ParameterValue& v : report.values) {
         const Parameter& p = *v.parameter;
         const QJsonValue value = v.unsupported ? QJsonValue("unsupported") : v.value ? QJsonValue(*v.value) : QJsonValue();
@@ -116,27 +135,43 @@ int runRead(CommandRun& run) {
         const QString name = valueName(p.name, p.perChannel ? v.channel : -1);
         o.line(name, v.unsupported ? QStringLiteral("unsupported")
                      : v.value     ? p.valueText(*v.value)
-                                   : QStringLiteral("(no answer)"));
-        if (!v.value && !v.unsupported && failed.isEmpty()) failed = name;
+                                   : missingText(v.failure));
+        if (v.value || v.unsupported) continue;
+        notRead.append(name);
+        if (failed.isEmpty()) {
+            failed = name;
+            failedHow = v.failure;
+        }
     }
     o.set("values", values);
+    if (!notRead.isEmpty()) o.set("not-read", notRead);
     if (report.outcome == Outcome::Stopped) {
         run.print(o);
         return run.stoppedAt(QStringLiteral("after %1 values").arg(report.values.size()));
     }
+    ExchangeFailure cause = report.cause;
     if (run.request.addon && report.outcome == Outcome::Done) {
         const AddonReport a = run.session->readAddon(model);
-        printAddon(a.settings, o);
+        printAddon(a.settings, missingText(a.cause), o);
         if (a.outcome == Outcome::Stopped) {
             run.print(o);
             return run.stoppedAt(QStringLiteral("while reading the add-on settings"));
         }
-        if (a.outcome != Outcome::Done) failed = QStringLiteral("the add-on settings");
+        if (a.outcome != Outcome::Done) {
+            failed = QStringLiteral("the add-on settings");
+            cause = a.cause;
+        }
     }
     o.set("result", failed.isEmpty() ? "done" : "failed");
+    if (failed.isEmpty()) {
+        run.print(o);
+        return ExitOk;
+    }
+    // The port's loss ends the read; otherwise the first value that failed says how.
+    if (cause != ExchangeFailure::Vanished && failedHow != ExchangeFailure::None) cause = failedHow;
+    o.set("failure", failureName(cause));
     run.print(o);
-    if (!failed.isEmpty()) return run.failure(QStringLiteral("no answer to the read of %1").arg(failed));
-    return ExitOk;
+    return run.failure(failureMessage(cause, QStringLiteral("the read of %1").arg(failed)));
 }
 
 int runWrite(CommandRun& run) {
@@ -185,8 +220,16 @@ int runSave(CommandRun& run) {
     o.set("profile", path);
     o.line("profile", path);
     o.set("result", outcomeName(report.outcome));
+    if (report.outcome == Outcome::Failed && report.cause != ExchangeFailure::None)
+        o.set("failure", failureName(report.cause));
     run.print(o);
     if (report.outcome == Outcome::Stopped) return run.stoppedAt(QStringLiteral("while reading; nothing saved"));
-    if (report.outcome != Outcome::Done) return run.failure(QStringLiteral("could not save %1").arg(path));
-    return ExitOk;
+    if (report.outcome == Outcome::Done) return ExitOk;
+    if (report.cause == ExchangeFailure::None) return run.failure(QStringLiteral("could not save %1").arg(path));
+    // Nothing is saved from a read that failed; the first value it lacks says where.
+    QString at;
+    for (const ParameterValue& v : report.values)
+        if (!v.value && !v.unsupported && at.isEmpty())
+            at = valueName(v.parameter->name, v.parameter->perChannel ? v.channel : -1);
+    return run.failure(failureMessage(report.cause, QStringLiteral("the read of %1").arg(at)));
 }

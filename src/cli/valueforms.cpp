@@ -22,7 +22,8 @@ namespace {
 // A value that a read did not get.
 bool notRead(const QString& text) {
     return text == QLatin1String("(no answer)") || text == QLatin1String("unsupported") ||
-           text == QLatin1String("(not read)");
+           text == QLatin1String("(not read)") || text == QLatin1String("(refused)") ||
+           text == QLatin1String("(garbled answer)");
 }
 
 std::optional<QVector<Request::Assignment>> fromJson(const QJsonObject& read, QString* error) {

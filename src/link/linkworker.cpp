@@ -26,7 +26,10 @@ LinkWorker::~LinkWorker() = default;
 void LinkWorker::createDevice() {
     device = makeDevice();
     if (device)
-        device->closedByItself = [this] { publishStatus(); };
+        device->closedByItself = [this] {
+            publishStatus();
+            endPausesOnLoss();
+        };
 }
 
 void LinkWorker::destroyDevice() {
@@ -118,41 +121,77 @@ QByteArray LinkWorker::collect(int waitCount, int needed) {
     return got;
 }
 
-QByteArray LinkWorker::attempt(const QByteArray& frame, int waitCount) {
+Attempt LinkWorker::attempt(const QByteArray& frame, int waitCount) {
     QByteArray got;
-    if (device && device->isOpen() && device->drain()) {
+    const bool wasOpen = !portLost();
+    if (wasOpen && device->drain()) {
         device->readAvailable(); // late bytes of an earlier answer are not this frame's answer
         if (device->write(frame)) got = collect(waitCount, frames::answerLength(frame));
     }
     publishStatus();
-    return got;
+    const bool lost = portLost();
+    if (wasOpen && lost) endPausesOnLoss();
+    return {got, failureOf(got, lost)};
 }
 
-void LinkWorker::report(ExchangeId id, int state, const QByteArray& ack) {
+void LinkWorker::report(ExchangeId id, int state, const Attempt& a) {
     handOver(this);
-    emit reached(id, state, ack, nowNs());
+    emit reached(id, state, a.answer, state == 3 ? ExchangeFailure::None : a.failure, nowNs());
+}
+
+void LinkWorker::pauseThen(ExchangeId id, std::function<void()> then) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [this, id, timer, then = std::move(then)] {
+        pauses.remove(id);
+        timer->deleteLater();
+        then();
+    });
+    pauses.insert(id, timer);
+    timer->start(timing().retryPauseMs);
+}
+
+void LinkWorker::endPausesOnLoss() {
+    for (QTimer* timer : std::as_const(pauses))
+        timer->start(0);
 }
 
 void LinkWorker::startExchange(ExchangeId id, const QByteArray& frame, int waitCount) {
-    const QByteArray first = attempt(frame, waitCount);
-    if (ack::succeeded(first)) {
+    const Attempt first = attempt(frame, waitCount);
+    if (first.failure == ExchangeFailure::None) {
         report(id, 3, first);
         return;
     }
     report(id, 1, first);
-    retryPending.insert(id);
-    QTimer::singleShot(timing().retryPauseMs, Qt::PreciseTimer, this, [this, id, frame, waitCount, first] {
-        const bool abandoned = !retryPending.remove(id);
+    if (first.failure == ExchangeFailure::Vanished) {
+        // Nothing can answer a retry on a port that is gone: the exchange ends with its usual
+        // states, now rather than two pauses later.
         report(id, 2, first);
-        // The sender of an abandoned exchange wants no frame written for it any more: the
-        // retry is given up as a failed one, and the exchange ends as usual.
-        const QByteArray second = abandoned ? QByteArray() : attempt(frame, waitCount);
-        if (ack::succeeded(second)) {
-            report(id, 3, second);
-            return;
-        }
-        QTimer::singleShot(timing().retryPauseMs, Qt::PreciseTimer, this,
-                           [this, id, second] { report(id, 4, second); });
+        report(id, 4, first);
+        return;
+    }
+    retryPending.insert(id);
+    pauseThen(id, [this, id, frame, waitCount, first] { retry(id, frame, waitCount, first); });
+}
+
+void LinkWorker::retry(ExchangeId id, const QByteArray& frame, int waitCount, const Attempt& first) {
+    const bool abandoned = !retryPending.remove(id);
+    report(id, 2, first);
+    // The sender of an abandoned exchange wants no frame written for it any more: the retry is
+    // given up as a failed one, and the exchange ends as usual.
+    const Attempt second = abandoned ? Attempt{{}, ExchangeFailure::Silent} : attempt(frame, waitCount);
+    if (second.failure == ExchangeFailure::None) {
+        report(id, 3, second);
+        return;
+    }
+    if (second.failure == ExchangeFailure::Vanished) {
+        report(id, 4, second);
+        return;
+    }
+    pauseThen(id, [this, id, second] {
+        // A port lost during the pause is what the sender needs to hear of.
+        report(id, 4, portLost() ? Attempt{second.answer, ExchangeFailure::Vanished} : second);
     });
 }
 

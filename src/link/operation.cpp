@@ -45,7 +45,7 @@ void Operation::send(int index) {
     exchange = link.SerialWrite(s.frame(), s.wait);
 }
 
-void Operation::onState(ExchangeId id, int state, const QByteArray& ack) {
+void Operation::onState(ExchangeId id, int state, const QByteArray& ack, ExchangeFailure failure) {
     if (!running || id != exchange)
         return;
     const Step& s = steps.at(current);
@@ -56,10 +56,13 @@ void Operation::onState(ExchangeId id, int state, const QByteArray& ack) {
     }
     exchange = 0;
     Next next = Next::fail();
-    if (state == OPStateAcked)
+    if (state == OPStateAcked) {
         next = s.onAcked ? s.onAcked(ack) : Next::finish();
+        // Acknowledged, yet without what its readers need: the answer was garbled.
+        failure = ExchangeFailure::Garbled;
+    }
     if (next.kind == Next::Fail)
-        next = s.onFailed ? s.onFailed() : Next::finish();
+        next = s.onFailed ? s.onFailed(failure) : Next::finish();
     proceed(next);
 }
 

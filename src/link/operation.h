@@ -37,7 +37,9 @@ public:
         int wait = 10;
         std::function<void(int state)> onRetry;             // states 1 and 2 (optional)
         std::function<Next(const QByteArray& ack)> onAcked; // state 3
-        std::function<Next()> onFailed;                     // state 4, or an acknowledged step that failed
+        // State 4, with how the exchange failed, or an acknowledged step whose answer was of no
+        // use (garbled).
+        std::function<Next(ExchangeFailure failure)> onFailed;
     };
 
     // `tag` is the owner's record of the step in flight (its CMDType); it must outlive the
@@ -62,7 +64,7 @@ signals:
 
 private:
     void send(int index);
-    void onState(ExchangeId id, int state, const QByteArray& ack);
+    void onState(ExchangeId id, int state, const QByteArray& ack, ExchangeFailure failure);
     void proceed(const Next& next);
 
     SerialPort& link;

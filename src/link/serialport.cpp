@@ -16,6 +16,7 @@ SerialPort::SerialPort(LinkBackend backend, QObject* parent)
     , wire(std::make_shared<WireLog>())
     , lister(std::move(backend.lister)) {
     qRegisterMetaType<ExchangeId>("ExchangeId");
+    qRegisterMetaType<ExchangeFailure>();
     linkThread.setObjectName(QStringLiteral("link"));
     // Every device the link makes is traced into the wire log.
     auto makeTraced = [this, make = std::move(backend.makeDevice)]() -> std::unique_ptr<SerialDevice> {
@@ -105,10 +106,15 @@ void SerialPort::abandonExchange(ExchangeId id) {
 }
 
 QByteArray SerialPort::SerialWriteWithoutRetry(const QByteArray& data, int waittime) {
+    return exchangeOnce(data, waittime).answer;
+}
+
+Attempt SerialPort::exchangeOnce(const QByteArray& data, int waittime) {
     return onLink([&] { return worker->attempt(data, waittime); });
 }
 
-void SerialPort::deliver(ExchangeId id, int state, const QByteArray& ack, qint64 reachedNs) {
+void SerialPort::deliver(ExchangeId id, int state, const QByteArray& ack, ExchangeFailure failure,
+                         qint64 reachedNs) {
     takeOver(worker);
     // The report delay counts from the moment the link reached the state, not from when this
     // thread got round to it.
@@ -117,10 +123,10 @@ void SerialPort::deliver(ExchangeId id, int state, const QByteArray& ack, qint64
                            .count();
     const qint64 dueNs = reachedNs + qint64(timing().reportDelayMs) * 1000000;
     const int remainingMs = int(qMax<qint64>(0, (dueNs - now + 999999) / 1000000));
-    QTimer::singleShot(remainingMs, Qt::PreciseTimer, this, [this, id, state, ack] {
+    QTimer::singleShot(remainingMs, Qt::PreciseTimer, this, [this, id, state, ack, failure] {
         ackData = ack;
         emit SigOPState(state);
-        emit SigExchangeState(id, state, ack);
+        emit SigExchangeState(id, state, ack, failure);
     });
 }
 

@@ -56,6 +56,8 @@ public:
     // The synchronous exchange: one attempt, no retry, no signal; returns the acknowledgement,
     // possibly empty.
     QByteArray SerialWriteWithoutRetry(const QByteArray& data, int waittime);
+    // The same, with how the attempt failed where it did.
+    Attempt exchangeOnce(const QByteArray& data, int waittime);
 
     // The acknowledgement of the state reported last.
     const QByteArray& AckData() const { return ackData; }
@@ -72,8 +74,9 @@ public:
 
 signals:
     void SigOPState(int state);
-    // The same report, addressed: which exchange reached the state, and its acknowledgement.
-    void SigExchangeState(ExchangeId id, int state, const QByteArray& ack);
+    // The same report, addressed: which exchange reached the state, its acknowledgement, and for
+    // a failed state (1, 2, 4) how its attempt failed.
+    void SigExchangeState(ExchangeId id, int state, const QByteArray& ack, ExchangeFailure failure);
     // Emitted with false when the port in use is no longer listed or is not open.
     void SigConnectedState(bool state);
 
@@ -81,7 +84,7 @@ public slots:
     void CheckPortConnectedState();
 
 private:
-    void deliver(ExchangeId id, int state, const QByteArray& ack, qint64 reachedNs);
+    void deliver(ExchangeId id, int state, const QByteArray& ack, ExchangeFailure failure, qint64 reachedNs);
     template <typename F> auto onLink(F&& f) const -> decltype(f());
 
     PortStatus status;

@@ -11,7 +11,8 @@ struct Timing {
     int watcherFullListMs = 15000; // port watcher: a listing at least this often, /dev events or not
     int stepPauseMs = 200;       // between the steps of a chained operation
     int startupPauseMs = 500;    // back window: watcher started, then this, then the first scan
-    int toolAnswerWaitMs = 100;  // tool scan: after the tool check, before the single read
+    int toolAnswerWaitMs = 100;  // the tool's usual time to answer: the tool scan waits this long after
+                                 // the tool check before its single read; dim, for the dimming frame's answer
     int rescanPauseMs = 500;     // tool lost: before the new scan
     int enterBlPauseMs = 100;    // firmware: after each enter-bootloader frame, and before the mode check
     int eraseLeadMs = 1000;      // firmware: before the erase

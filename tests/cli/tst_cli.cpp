@@ -431,8 +431,8 @@ void TestCli::flashReportsTheBlockThatFailed() {
     QCOMPARE(file.value("stored-application").toObject().value("size").toInt(), 1100);
     QCOMPARE(file.value("warnings").toArray(), QJsonArray());
     QCOMPARE(QJsonDocument(failed).toJson(QJsonDocument::Compact),
-             QByteArray("{\"blocks\":3,\"failed-block\":3,\"failed-step\":\"block\",\"image\":"
-                        "\"application\",\"result\":\"failed\",\"size\":1100}"));
+             QByteArray("{\"blocks\":3,\"failed-block\":3,\"failed-step\":\"block\",\"failure\":\"silent\","
+                        "\"image\":\"application\",\"result\":\"failed\",\"size\":1100}"));
     QCOMPARE(r.err.split('\n').filter("drelvo-cli:"),
              QStringList{"drelvo-cli: the driver did not acknowledge the block of block 3 of 3"});
 
@@ -498,10 +498,11 @@ void TestCli::wireLog() {
     QList<QByteArray> lines;
     for (const QByteArray& line : log.readAll().split('\n'))
         if (line.contains(" -> ") || line.contains(" <- ")) lines << line;
-    QCOMPARE(lines.size(), 3); // check, its answer, dimming
+    QCOMPARE(lines.size(), 4); // check, its answer, dimming, its answer (taken off the line)
     QVERIFY(lines[0].endsWith("  ttyUSB0  -> " + CMDCheckTool().toHex(' ').toUpper()));
     QVERIFY(lines[1].endsWith("  ttyUSB0  <- 01"));
     QVERIFY(lines[2].endsWith("  ttyUSB0  -> " + CMDToolDimming(5).toHex(' ').toUpper()));
+    QVERIFY2(lines[3].contains("  ttyUSB0  <- "), lines[3].constData());
 }
 
 void TestCli::splitAnswerIsTakenWhole() {

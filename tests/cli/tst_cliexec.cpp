@@ -5,10 +5,17 @@
 #include "simpty.h"
 #include "simtool.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace frames;
 
@@ -18,7 +25,40 @@ private slots:
     void version();
     void readThroughThePseudoTerminal();
     void ctrlCStopsAfterTheExchangeInFlight();
+    void toolPulledMidReadEndsTheCommand();
+    void dimThenDetect();
 };
+
+namespace {
+// drelvo-cli as a user starts it: no display.
+void startCli(QProcess& p, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(DRELVO_CLI), args);
+}
+
+// What waits on the line for the next program to open it, once the tool has sent everything.
+QByteArray leftOnTheLine(SimTool& tool, const SimPtyBridge& bridge) {
+    QElapsedTimer sent;
+    sent.start();
+    while (tool.inputOnTheWay("pty") && sent.elapsed() < 2000)
+        QThread::msleep(5);
+    const int fd = ::open(QFile::encodeName(bridge.linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot open the line";
+    QByteArray left;
+    pollfd pfd{fd, POLLIN, 0};
+    // The terminal hands bytes over within a moment; a bounded look.
+    if (::poll(&pfd, 1, 200) > 0) {
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) left = QByteArray(buffer, int(n));
+    }
+    ::close(fd);
+    return left;
+}
+} // namespace
 
 void TestCliExec::version() {
     QProcess p;
@@ -78,6 +118,69 @@ void TestCliExec::ctrlCStopsAfterTheExchangeInFlight() {
                           "writes done"));
     QCOMPARE(tool.hostFrames().last(), addressWrite);
     QCOMPARE(tool.param(ParamDmxAddress), 20u);
+}
+
+void TestCliExec::toolPulledMidReadEndsTheCommand() {
+    QTemporaryDir dir;
+    SimTool tool;
+    tool.setPorts({{"pty", SimPortKind::Tool}});
+    tool.setDrivers(SimModel::TX3);
+    SimPtyBridge bridge(tool, "pty", dir.filePath("ttyTOOL"));
+    // The tool is pulled out once the read is under way: the level of CH01 read, the next frame
+    // on its way.
+    const QByteArray levelRead = CMDReadPowerOnLevel(0);
+    std::atomic<int> stage{0};
+    tool.setObserver([&](const SimRecord& rec) {
+        if (!rec.fromHost) return;
+        if (rec.bytes == levelRead) stage = 1;
+        else if (stage.load() == 1) stage = 2;
+    });
+    QProcess p;
+    startCli(p, {"--port", bridge.linkPath(), "read"});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(stage.load() == 2, 20000);
+    tool.setObserver({});
+    bridge.unplug();
+    QElapsedTimer sincePulled;
+    sincePulled.start();
+    QVERIFY2(p.waitForFinished(2000), "drelvo-cli ran on for 2 s after the tool was pulled out");
+    QVERIFY(sincePulled.elapsed() < 2000);
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(p.readAllStandardError().split('\n').contains("drelvo-cli: the tool was disconnected"));
+    // What was read before is printed as read; what was not, as not read.
+    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(out.size() > 3, qPrintable(out.join('\n')));
+    QCOMPARE(out.filter(QRegularExpression("^level CH01 +255$")).size(), 1);
+    QVERIFY2(out.last().endsWith("(not read)"), qPrintable(out.last()));
+    for (const QString& line : out)
+        QVERIFY2(!line.contains("(no answer)"), qPrintable(line));
+}
+
+void TestCliExec::dimThenDetect() {
+    QTemporaryDir dir;
+    SimTool tool;
+    tool.setPorts({{"pty", SimPortKind::Tool}});
+    tool.setDrivers(SimModel::TX3);
+    SimPtyBridge bridge(tool, "pty", dir.filePath("ttyTOOL"));
+    // The tool answers its dimming frame a little late: a command that left at once would leave
+    // the answer on the line for the next one.
+    const QByteArray dimFrame = CMDToolDimming(50);
+    tool.injectFault(SimFault::Late, -1, [dimFrame](const QByteArray& f) { return f == dimFrame; }, 40);
+    for (int i = 0; i < 6; ++i) {
+        QProcess dim;
+        startCli(dim, {"--port", bridge.linkPath(), "dim", "50"});
+        QVERIFY(dim.waitForFinished(10000));
+        QCOMPARE(dim.exitCode(), 0);
+        QVERIFY(leftOnTheLine(tool, bridge).isEmpty());
+        QProcess detect;
+        startCli(detect, {"--port", bridge.linkPath(), "detect"});
+        QVERIFY(detect.waitForFinished(10000));
+        QVERIFY2(detect.exitCode() == 0, detect.readAllStandardError().constData());
+        QVERIFY(detect.readAllStandardOutput().contains("DRELVO-TX3"));
+    }
+    QCOMPARE(tool.hostFrames().count(dimFrame), 6);
+    QCOMPARE(tool.hostFrames().count(CMDReadProductIndex()), 6);
 }
 
 QTEST_GUILESS_MAIN(TestCliExec)

@@ -114,10 +114,12 @@ void TestDriverSession::modelTableRows() {
 
 void TestDriverSession::toolCheck() {
     Bench b;
-    QVERIFY(b.session.checkTool());
+    QCOMPARE(b.session.checkTool(), ExchangeFailure::None);
     QCOMPARE(b.tool.hostFrames(), Frames{CMDCheckTool()});
     b.tool.injectFault(SimFault::WrongFirstByte, 1);
-    QVERIFY(!b.session.checkTool());
+    QCOMPARE(b.session.checkTool(), ExchangeFailure::Refused);
+    b.tool.injectFault(SimFault::Garbage, 1);
+    QCOMPARE(b.session.checkTool(), ExchangeFailure::Garbled);
 }
 
 void TestDriverSession::detect_data() {

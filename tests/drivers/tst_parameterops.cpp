@@ -12,6 +12,10 @@ using namespace frames;
 
 namespace {
 const char* const Multiple = "cbPersonality=1";
+// The longest any operation here takes on the shortened table, a failed one with its retry
+// included, with room for a busy machine: a wait past it is a fault, failed in seconds rather
+// than after the default of each check, row after row.
+constexpr int OpBoundMs = 3000;
 } // namespace
 
 class TestParameterOps : public QObject {
@@ -151,7 +155,7 @@ void TestParameterOps::framesOnTheWire() {
     rig.open(true, 0);
     rig.set(setup);
     rig.click(button);
-    QTRY_COMPARE(rig.status(), status);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), status, OpBoundMs);
     QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>({frame}));
 }
 
@@ -165,16 +169,16 @@ void TestParameterOps::singleAddressModeUsesChannel1() {
     address->setCurrentIndex(2);
     level->setCurrentIndex(2);
     rig.click("btnReadRDMFeature");
-    QTRY_COMPARE(rig.status(), QStringLiteral("Read successfully"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), QStringLiteral("Read successfully"), OpBoundMs);
     QCOMPARE(level->currentIndex(), 2);
     QVERIFY(level->isEnabled());
     rig.click("btnWriteRDMFeature");
-    QTRY_COMPARE(rig.status(), QStringLiteral("Write successfully"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), QStringLiteral("Write successfully"), OpBoundMs);
     QCOMPARE(level->currentIndex(), 0);
     QVERIFY(!level->isEnabled());
     QCOMPARE(rig.tool.hostFrames().last(), bytes({250, 7, 21, 16, 0, 255, 37}));
     rig.click("btnReadRDMAddr");
-    QTRY_COMPARE(rig.status(), QStringLiteral("Read successfully"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), QStringLiteral("Read successfully"), OpBoundMs);
     QCOMPARE(address->currentIndex(), 0);
     QVERIFY(!address->isEnabled());
     QCOMPARE(rig.tool.hostFrames().last(), bytes({250, 7, 21, 1, 16, 0, 39}));
@@ -289,7 +293,7 @@ void TestParameterOps::readsShowTheAnswer() {
     rig.open(true, 0);
     rig.set(setup);
     rig.click(button);
-    QTRY_COMPARE(rig.status(), status);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), status, OpBoundMs);
     QCOMPARE(rig.shown(widget), shows);
     QVERIFY(rig.button(button)->isEnabled());
     QCOMPARE(rig.button(button)->text(), QStringLiteral("Read"));
@@ -368,7 +372,7 @@ void TestParameterOps::failuresShowTheirText() {
     if (model != SimModel::TX1) form << "cbPersonality=Single address";
     rig.tool.injectFault(SimFault::WrongFirstByte);
     rig.click(button);
-    QTRY_COMPARE(rig.status(), status);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), status, OpBoundMs);
     QCOMPARE(rig.tool.hostFrames().size(), 2); // the frame and its one retry
     QVERIFY(rig.button(button)->isEnabled());
     QCOMPARE(rig.button(button)->text(), text);
@@ -434,11 +438,11 @@ void TestParameterOps::buttonsWhileInFlight() {
     QCOMPARE(rig.button(starter)->text(), busyText);
     QCOMPARE(rig.button(partner)->isEnabled(), !partnerHeld);
     QCOMPARE(rig.status(), startText);
-    QTRY_COMPARE(states.count(), 2); // retry pending, retrying
+    QTRY_COMPARE_WITH_TIMEOUT(states.count(), 2, OpBoundMs); // retry pending, retrying
     QVERIFY(!rig.button(starter)->isEnabled());
     QCOMPARE(rig.button(starter)->text(), busyText);
     QCOMPARE(rig.status(), startText);
-    QTRY_VERIFY(rig.button(starter)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button(starter)->isEnabled(), OpBoundMs);
     QCOMPARE(states.count(), 3);
     QCOMPARE(states.at(2).at(0).toInt(), int(OPStateFailed));
     QCOMPARE(rig.button(starter)->text(), idleText);
@@ -480,7 +484,7 @@ void TestParameterOps::currentClamp() {
     rig.find<QLineEdit>("lineEditCurrent")->setText(typed);
     rig.click("btnCurrentPrgramming");
     QCOMPARE(rig.find<QLineEdit>("lineEditCurrent")->text(), field);
-    QTRY_VERIFY(rig.button("btnCurrentPrgramming")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btnCurrentPrgramming")->isEnabled(), OpBoundMs);
     QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>({CMDCurrentProgramming(0, sent)}));
     QCOMPARE(rig.tool.param(ParamOutputCurrent, 0), quint32(sent));
 }
@@ -512,11 +516,11 @@ void TestParameterOps::extremeCurrentShownThenClamped() {
     rig.tool.setParam(ParamOutputCurrent, 0, 0, quint32(reported));
     rig.open(true, 0);
     rig.click("btnCurrentPrgrammingRead");
-    QTRY_COMPARE(rig.status(), readStatus);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), readStatus, OpBoundMs);
     QCOMPARE(rig.shown("lineEditCurrent"), QString::number(reported));
     rig.click("btnCurrentPrgramming");
     QCOMPARE(rig.shown("lineEditCurrent"), clamped);
-    QTRY_VERIFY(rig.button("btnCurrentPrgramming")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btnCurrentPrgramming")->isEnabled(), OpBoundMs);
     QCOMPARE(rig.tool.hostFrames(), QList<QByteArray>({bytes({250, 7, 21, 41, 16, 0, 79}), frame}));
     QCOMPARE(rig.tool.param(ParamOutputCurrent, 0), quint32(clamped.toInt()));
 }
@@ -636,8 +640,8 @@ void TestParameterOps::broadcastTexts() {
     for (int round = 1; round <= 2; ++round) {
         rig.click(write);
         QVERIFY(!rig.button(write)->isEnabled());
-        QTRY_COMPARE(rig.status(), text);
-        QTRY_VERIFY(rig.button(write)->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.status(), text, OpBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.button(write)->isEnabled(), OpBoundMs);
         QCOMPARE(rig.button(write)->text(), QStringLiteral("Write"));
         QVERIFY(!rig.button(read)->isEnabled());
         sent << frame;
@@ -690,14 +694,14 @@ void TestParameterOps::overlappingOperationsEachFinish() {
     rig.tool.injectFault(SimFault::WrongFirstByte, 1);
     QSignalSpy states(rig.port.get(), &SerialPort::SigOPState);
     rig.click(first);
-    QTRY_COMPARE(states.count(), 1); // the first waits for its retry
+    QTRY_COMPARE_WITH_TIMEOUT(states.count(), 1, OpBoundMs); // the first waits for its retry
     const QString firstStart = rig.status();
     rig.click(second);
-    QTRY_VERIFY(rig.button(second)->isEnabled()); // the second is over
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button(second)->isEnabled(), OpBoundMs); // the second is over
     QCOMPARE(rig.status(), secondOutcome);
     QVERIFY(secondOutcome != firstStart);
     QVERIFY(!rig.button(first)->isEnabled()); // the first still waits
-    QTRY_VERIFY(rig.button(first)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button(first)->isEnabled(), OpBoundMs);
     QCOMPARE(rig.status(), firstOutcome);
     QStringList texts;
     for (const QString& b : buttons) {

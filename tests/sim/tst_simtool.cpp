@@ -288,7 +288,10 @@ void TestSimTool::answersInPieces() {
     QCOMPARE(tool.inputOnTheWay("ttyUSB0"), pieces.size() > 1);
     // Read as the pieces land: each read between two of them takes one piece.
     QList<QByteArray> got;
-    while (tool.msUntilInput("ttyUSB0") >= 0 || got.isEmpty()) {
+    QElapsedTimer t;
+    t.start();
+    // Bounded: a tool that never hands the pieces over fails the test, in seconds.
+    while ((tool.msUntilInput("ttyUSB0") >= 0 || got.isEmpty()) && t.elapsed() < 5000) {
         dev.waitForInput(GapMs);
         const QByteArray piece = dev.readAvailable();
         if (!piece.isEmpty()) got << piece;
@@ -325,7 +328,9 @@ void TestSimTool::wireTimeDelaysTheAnswer() {
     dev.drain(); // 7 bytes leave the host: about 3.6 ms
     QVERIFY(t.nsecsElapsed() >= 3500000);
     QByteArray got;
-    while (got.isEmpty()) {
+    QElapsedTimer wait;
+    wait.start();
+    while (got.isEmpty() && wait.elapsed() < 5000) {
         dev.waitForInput(10);
         got = dev.readAvailable();
     }

@@ -1,6 +1,5 @@
 #include "threaddownloadflash.h"
 
-#include "ack.h"
 #include "blockplan.h"
 #include "frames.h"
 #include "handover.h"
@@ -38,8 +37,9 @@ void ThreadDownLoadFlash::stop() {
 
 bool ThreadDownLoadFlash::exchange(const QByteArray& frame, int wait) {
     if (stopRequest.requested()) return false;
-    const bool good = ack::succeeded(CurrentSerial.SerialWriteWithoutRetry(frame, wait));
-    return good && !stopRequest.requested();
+    const Attempt a = CurrentSerial.exchangeOnce(frame, wait);
+    failHow = a.failure;
+    return a.failure == ExchangeFailure::None && !stopRequest.requested();
 }
 
 void ThreadDownLoadFlash::fail(DownloadStep step, int block) {

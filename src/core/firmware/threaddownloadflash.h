@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchangefailure.h"
 #include "firmwareinfo.h"
 #include "stopflag.h"
 
@@ -33,6 +34,8 @@ public:
     // (from 0).
     DownloadStep failedStep() const { return failStep; }
     int failedBlock() const { return failBlock; }
+    // And how that exchange failed.
+    ExchangeFailure failedHow() const { return failHow; }
     int blockCount() const;
 
 signals:
@@ -57,4 +60,5 @@ private:
 
     DownloadStep failStep = DownloadStep::Erase;
     int failBlock = -1;
+    ExchangeFailure failHow = ExchangeFailure::None;
 };

@@ -62,7 +62,10 @@ Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner)
         s.onAcked = [go, i, answered = row.answered](const QByteArray& ack) {
             return go(i, answered ? answered(ack) : Flow::next());
         };
-        s.onFailed = [go, i, failed = row.failed] {
+        s.onFailed = [go, i, failed = row.failed, item = row.item, stepFailed = chain.stepFailed,
+                      endsOnLoss = chain.endsOnLoss](ExchangeFailure how) {
+            if (stepFailed) stepFailed(item, how);
+            if (endsOnLoss && how == ExchangeFailure::Vanished) return go(i, Flow::fail());
             const Flow flow = failed ? failed() : Flow::fail();
             // A failure branch that finds the answer unusable again ends the chain.
             return go(i, flow.kind == Flow::Unusable ? Flow::fail() : flow);

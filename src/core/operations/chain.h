@@ -64,6 +64,11 @@ ChainStep chainRow(const QString& tag, std::function<QByteArray()> frame, int wa
 struct Chain {
     QVector<ChainStep> steps;
     std::function<void(bool succeeded)> finished;
+    // A step's exchange failed (or its answer was of no use), and how; before its failure branch.
+    std::function<void(const Item& item, ExchangeFailure failure)> stepFailed;
+    // A port that went away ends the chain failed at once, whatever the step's failure branch
+    // would do: nothing on the line can answer the steps after it.
+    bool endsOnLoss = false;
     int leadMs = 0; // a wait of its own before the first step (and its pauseBefore): the
                     // driver's time to settle, where that is not the step pause
 };

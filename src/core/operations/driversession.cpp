@@ -71,9 +71,25 @@ void DriverSession::requestStop() {
     if (running) running->stopAfterCurrent();
 }
 
+void DriverSession::begin() { failures.clear(); }
+
+ExchangeFailure DriverSession::cause() const {
+    if (lost) return ExchangeFailure::Vanished;
+    return failures.isEmpty() ? ExchangeFailure::None : failures.first().second;
+}
+
+void DriverSession::watchFailures(Chain& chain) {
+    chain.endsOnLoss = true;
+    chain.stepFailed = [this](const Item& item, ExchangeFailure how) {
+        failures.append({item, how});
+        if (how == ExchangeFailure::Vanished) lost = true;
+    };
+}
+
 std::optional<QByteArray> DriverSession::exchange(const QString& stepTag, const QByteArray& frame, int wait,
                                                   int pauseMs) {
-    if (stopping) return std::nullopt;
+    // Nothing answers on a port that went away; the call ends without trying.
+    if (stopping || lost) return std::nullopt;
     std::optional<QByteArray> answer;
     Chain chain;
     chain.steps << chainRow(
@@ -84,7 +100,9 @@ std::optional<QByteArray> DriverSession::exchange(const QString& stepTag, const 
             answer = a;
             return Flow::done();
         });
+    chain.steps.first().item = Item{stepTag};
     chain.leadMs = pauseMs;
+    watchFailures(chain);
     QEventLoop loop;
     chain.finished = [&loop](bool) { loop.quit(); };
     waiting = &loop;
@@ -94,14 +112,16 @@ std::optional<QByteArray> DriverSession::exchange(const QString& stepTag, const 
     return answer;
 }
 
-bool DriverSession::checkTool() {
-    if (!link.discardInput() || !link.writeDirect(CMDCheckTool())) return false;
+ExchangeFailure DriverSession::checkTool() {
+    // What arrived before the check is not its answer: the command starts from a clean line.
+    if (!link.discardInput() || !link.writeDirect(CMDCheckTool())) return ExchangeFailure::Vanished;
     QThread::msleep(ulong(timing().toolAnswerWaitMs));
     const QByteArray answer = link.readArrived();
-    return ack::succeeded(answer);
+    return failureOf(answer, !link.isPortOpen());
 }
 
 Detection DriverSession::detect() {
+    begin();
     Detection found;
     emit progress(0, 2, QStringLiteral("product index"));
     const std::optional<QByteArray> index =
@@ -125,7 +145,11 @@ Detection DriverSession::detect() {
     if (exchange(QStringLiteral("CheckBootloaderMode"), CMDCheckBootloaderMode(), DetectWait)) {
         found.mode = Detection::Update;
         found.detectedType = DriverInBootloader;
+        return found;
     }
+    // Why nothing was found: the product index's failure tells more than the mode check's (a
+    // driver in its application is silent to that), unless the port went away meanwhile.
+    found.cause = cause();
     return found;
 }
 
@@ -147,7 +171,7 @@ int indexOf(const QVector<ParameterValue>& values, const Item& item) {
 } // namespace
 
 bool DriverSession::run(Chain chain) {
-    if (stopping) return false;
+    if (stopping || lost) return false;
     const int total = chain.steps.size();
     if (total == 0) return true;
     // As a step ends, the next one begins (a skipped step among them is passed over quickly).
@@ -166,6 +190,7 @@ bool DriverSession::run(Chain chain) {
             return flow;
         };
     }
+    watchFailures(chain);
     emit progress(0, total, itemText(chain.steps.first().item));
     bool succeeded = false;
     QEventLoop loop;
@@ -195,6 +220,7 @@ ReadReport DriverSession::read(DriverModel model, const QVector<ParameterValue>&
 
 ReadReport DriverSession::readInto(QVector<ParameterValue> plan,
                                    const std::function<Chain(const OpHooks&, const QVector<ParameterValue>&)>& chain) {
+    begin();
     ReadReport report;
     report.values = std::move(plan);
     OpHooks hooks;
@@ -208,6 +234,11 @@ ReadReport DriverSession::readInto(QVector<ParameterValue> plan,
         if (i >= 0) report.values[i].unsupported = true;
     };
     run(chain(hooks, report.values));
+    for (const auto& [item, how] : failures) {
+        const int i = indexOf(report.values, item);
+        if (i >= 0) report.values[i].failure = how;
+    }
+    report.cause = cause();
     if (stopping) {
         // What was read before the stop; nothing of what was not.
         report.outcome = Outcome::Stopped;
@@ -225,6 +256,7 @@ ReadReport DriverSession::readInto(QVector<ParameterValue> plan,
 WriteReport DriverSession::write(DriverModel model, const QVector<ParameterValue>& values, bool broadcast,
                                  bool verify) {
     using State = WriteReport::State;
+    begin();
     WriteReport report;
     report.states.fill(State::NotWritten, values.size());
     const auto set = [&](const Item& item, State state) {
@@ -261,6 +293,7 @@ WriteReport DriverSession::write(DriverModel model, const QVector<ParameterValue
     while (report.written < values.size() && (isDone(report.states.at(report.written)) || (broadcast && ok)))
         ++report.written;
     if (ok) return report;
+    report.cause = cause();
     if (!report.at && report.written < values.size()) report.at = values.at(report.written);
     if (stopping) {
         report.outcome = Outcome::Stopped;
@@ -353,9 +386,11 @@ std::optional<T> DriverSession::readOne(const QString& stepTag, const QByteArray
 }
 
 AddonReport DriverSession::readAddon(DriverModel model) {
+    begin();
     AddonReport report;
     AddonSettings& s = report.settings;
     const auto done = [&]() {
+        report.cause = cause();
         if (stopping) report.outcome = Outcome::Stopped;
         return report;
     };
@@ -421,10 +456,12 @@ AddonReport DriverSession::readAddon(DriverModel model) {
 
 FlashReport DriverSession::flash(DriverModel model, const QByteArray& image, const QByteArray& programInfo,
                                  FlashKind kind, bool inUpdateMode) {
+    begin();
     FlashReport report;
     report.blockCount = flashBlockCount(image.size());
     const auto end = [&](FlashReport::Failure failure) {
         report.failure = failure;
+        report.cause = cause();
         report.outcome = stopping ? Outcome::Stopped : Outcome::Failed;
         return report;
     };
@@ -437,7 +474,10 @@ FlashReport DriverSession::flash(DriverModel model, const QByteArray& image, con
     }
     if (stopping) return end(FlashReport::None);
     for (int i = 0; i < 2; ++i) {
-        link.SerialWriteWithoutRetry(CMDEnterBL(), EnterBLWait);
+        if (link.exchangeOnce(CMDEnterBL(), EnterBLWait).failure == ExchangeFailure::Vanished) {
+            lost = true;
+            return end(FlashReport::NotInUpdateMode);
+        }
         QThread::msleep(ulong(timing().enterBlPauseMs));
     }
     if (storedImageSize(programInfo, kind) != quint32(image.size())) return end(FlashReport::SizeMismatch);
@@ -466,6 +506,8 @@ FlashReport DriverSession::flash(DriverModel model, const QByteArray& image, con
     if (!ok) {
         report.step = thread.failedStep();
         report.block = thread.failedBlock();
+        failures.append({Item{QStringLiteral("download")}, thread.failedHow()});
+        if (thread.failedHow() == ExchangeFailure::Vanished) lost = true;
         return end(FlashReport::Download);
     }
     report.percent = 100;
@@ -473,6 +515,10 @@ FlashReport DriverSession::flash(DriverModel model, const QByteArray& image, con
     return report;
 }
 
-bool DriverSession::dim(int level) {
-    return link.writeDirect(CMDToolDimming(level));
+ExchangeFailure DriverSession::dim(int level) {
+    const Timing t = timing();
+    const Attempt a = link.exchangeOnce(CMDToolDimming(level), qMax(1, t.toolAnswerWaitMs / t.pollMs));
+    if (a.failure == ExchangeFailure::Vanished) lost = true;
+    // The tool need not answer the dimming frame: a quiet line is as good as its answer.
+    return a.failure == ExchangeFailure::Silent ? ExchangeFailure::None : a.failure;
 }

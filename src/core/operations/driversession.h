@@ -32,10 +32,14 @@ struct Detection {
     std::optional<DriverModel> model;
     std::optional<int> productIndex; // high byte x 256 + low byte
     std::optional<int> firmwareVersion;
+    ExchangeFailure cause = ExchangeFailure::None; // NoDriver: how the line failed to answer
 };
 
+// Every report below carries `cause`: how the exchange that made the call fail went wrong (a
+// port that went away wins over any failure before it, since it ended the call).
 struct ReadReport {
     Outcome outcome = Outcome::Done;
+    ExchangeFailure cause = ExchangeFailure::None;
     QVector<ParameterValue> values;
 };
 
@@ -48,6 +52,7 @@ struct WriteReport {
         NotApplicable, // the driver does not take it (an older driver's NTC type)
     };
     Outcome outcome = Outcome::Done;
+    ExchangeFailure cause = ExchangeFailure::None;
     QVector<State> states;
     int written = 0;                  // values done (or not applicable) before the end
     std::optional<ParameterValue> at; // the value where it failed, stopped or differed
@@ -71,12 +76,14 @@ struct AddonSettings {
 
 struct AddonReport {
     Outcome outcome = Outcome::Done;
+    ExchangeFailure cause = ExchangeFailure::None;
     AddonSettings settings;
 };
 
 struct FlashReport {
     enum Failure { None, EnterFailed, NotInUpdateMode, SizeMismatch, Download } failure = None;
     Outcome outcome = Outcome::Done;
+    ExchangeFailure cause = ExchangeFailure::None;
     DownloadStep step = DownloadStep::Erase; // a Download failure: the exchange that failed
     int block = -1;                          // and the block (from 0), for a block step
     int blockCount = 0;
@@ -97,8 +104,9 @@ public:
     explicit DriverSession(SerialPort& link, QObject* parent = nullptr);
     ~DriverSession() override;
 
-    // The tool check on the open port, as the detection dialog's scan makes it.
-    bool checkTool();
+    // The tool check on the open port, as the detection dialog's scan makes it: None when the
+    // tool answered it; Vanished when the frame could not even be written.
+    ExchangeFailure checkTool();
     Detection detect();
     // `which` empty: every parameter of the model, on every channel, read as the model window
     // reads them when it opens, then the channels it does not read there. The values come in the
@@ -125,8 +133,13 @@ public:
     // information from `programInfo`, and leaves update mode.
     FlashReport flash(DriverModel model, const QByteArray& image, const QByteArray& programInfo,
                       FlashKind kind, bool inUpdateMode);
-    // The tool dimming frame; false when it could not be written.
-    bool dim(int level);
+    // The tool dimming frame. The tool's answer is awaited for the tool's usual time (or the line
+    // found quiet), so that it is not left on the line for whatever comes next. None when the
+    // tool took it or stayed silent; how it failed otherwise.
+    ExchangeFailure dim(int level);
+
+    // The port went away during this session: every call after that ends at once.
+    bool portLost() const { return lost; }
 
     // Ends the running call after the exchange in flight. Safe to call at any time.
     void requestStop();
@@ -137,6 +150,12 @@ signals:
     void progress(int done, int total, const QString& step);
 
 private:
+    // A call begins: nothing has failed in it yet.
+    void begin();
+    // How the exchanges of the current call failed, the first failure or the port's loss.
+    ExchangeFailure cause() const;
+    // The session's own conditions on a chain: each failure noted, and the port's loss ending it.
+    void watchFailures(Chain& chain);
     // Plays `chain` until it is over, a stop ends it after the exchange in flight, or the tool
     // is lost. Emits progress as its steps end. True when the chain succeeded.
     bool run(Chain chain);
@@ -155,5 +174,7 @@ private:
     QPointer<Operation> running;
     QEventLoop* waiting = nullptr;
     bool stopping = false;
+    bool lost = false;
+    QVector<std::pair<Item, ExchangeFailure>> failures; // of the current call, in order
     QPointer<QObject> download;
 };

@@ -14,6 +14,9 @@ struct ParameterValue {
     int channel = -1;
     std::optional<int> value; // nothing: not known (a read that failed)
     bool unsupported = false; // the driver does not take it (an older driver's NTC type)
+    // A read that failed: how its exchange did. Still None for a value that was not asked for
+    // (its operation ended first).
+    ExchangeFailure failure = ExchangeFailure::None;
 };
 
 // The reads and writes of several values at once, made of the windows' own operations: each

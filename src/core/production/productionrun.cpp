@@ -101,15 +101,19 @@ bool ProductionRun::pause(int ms) {
 }
 
 bool ProductionRun::answers() {
-    return decodeProductIndex(link.SerialWriteWithoutRetry(frames::CMDReadProductIndex(), LookWait))
-        .has_value();
+    const Attempt a = link.exchangeOnce(frames::CMDReadProductIndex(), LookWait);
+    if (a.failure == ExchangeFailure::Vanished) lost = true;
+    return decodeProductIndex(a.answer).has_value();
 }
 
 ProductionRun::Presence ProductionRun::waitFor(bool present) {
     emit prompt(present ? QStringLiteral("Connect the next driver.")
                         : QStringLiteral("Disconnect the driver."));
-    while (answers() != present)
+    while (answers() != present) {
+        // No driver comes or goes on a line whose tool is gone.
+        if (lost) return Presence::Lost;
         if (!pause(timing().productionPollMs)) return Presence::Stopped;
+    }
     return present ? Presence::Present : Presence::Absent;
 }
 
@@ -142,10 +146,13 @@ QString ProductionRun::run() {
         return why;
     };
     while (setup.count == 0 || done < setup.count) {
-        if (waitFor(true) == Presence::Stopped) return end({});
+        const Presence arrived = waitFor(true);
+        if (arrived == Presence::Stopped) return end({});
+        if (arrived == Presence::Lost) return end(toolLostText());
         emit step(QStringLiteral("Checking the driver..."));
         const Detection found = session.detect();
         if (stopping) return end({});
+        if (session.portLost()) return end(toolLostText());
         if (found.mode == Detection::Normal && found.model == setup.model) {
             // The driver's place is taken as its write begins, from the plan that every station
             // on the record shares.
@@ -181,6 +188,7 @@ QString ProductionRun::run() {
             ++(r.passed ? passes : failures);
             emit driverDone(r, failedValue);
             if (stopping) return end({});
+            if (session.portLost()) return end(toolLostText());
         } else {
             QString what;
             const DriverRecord r = refusedDriver(found, &what);
@@ -190,7 +198,14 @@ QString ProductionRun::run() {
             emit refused(QStringLiteral("This is %1, not a %2: nothing was written.")
                              .arg(what, modelInfo(setup.model).name));
         }
-        if (waitFor(false) == Presence::Stopped) return end({});
+        const Presence gone = waitFor(false);
+        if (gone == Presence::Stopped) return end({});
+        if (gone == Presence::Lost) return end(toolLostText());
     }
     return end({});
+}
+
+QString ProductionRun::toolLostText() {
+    lost = true;
+    return QStringLiteral("The tool was disconnected.");
 }

@@ -76,6 +76,9 @@ public:
     QString run();
     void requestStop();
 
+    // The tool went away: the run ended there.
+    bool toolLost() const { return lost; }
+
     int passed() const { return passes; }
     int failed() const { return failures; }
 
@@ -101,10 +104,12 @@ signals:
     void recordReach(bool away, const QString& text);
 
 private:
-    enum class Presence { Present, Absent, Stopped };
+    enum class Presence { Present, Absent, Stopped, Lost };
     // Polls the product index until a driver answers (`present`) or none does.
     Presence waitFor(bool present);
     bool answers();
+    // The run ends: the tool went away.
+    QString toolLostText();
     bool pause(int ms);
     // Runs a call on the record until it gives an answer: while its database is out of reach, says
     // so and tries again until it is back. Unreachable only when stopped meanwhile.
@@ -120,5 +125,6 @@ private:
     int passes = 0;
     int failures = 0;
     bool stopping = false;
+    bool lost = false;
     QEventLoop* pausing = nullptr;
 };

@@ -19,6 +19,22 @@ QString valueText(const ParameterValue& v, std::optional<int> value) {
 QString versionText(std::optional<int> version) {
     return version ? QString::number(*version) : QString();
 }
+
+// The record's failed step: how the exchange failed, and where.
+QString failedAt(ExchangeFailure how, const QString& where) {
+    switch (how) {
+    case ExchangeFailure::Refused:
+        return QStringLiteral("refused at ") + where;
+    case ExchangeFailure::Garbled:
+        return QStringLiteral("garbled answer at ") + where;
+    case ExchangeFailure::Vanished:
+        return QStringLiteral("the tool was disconnected at ") + where;
+    case ExchangeFailure::Silent:
+    case ExchangeFailure::None:
+        break;
+    }
+    return QStringLiteral("no answer at ") + where;
+}
 } // namespace
 
 QVector<ParameterValue> addressedValues(const QVector<ParameterValue>& settings, int span, int address) {
@@ -118,7 +134,7 @@ programDriver(DriverSession& session, const SerialPort& link, const ProductionSe
         return finish(false, column);
     }
     if (written.outcome == Outcome::Stopped) return finish(false, QStringLiteral("stopped at %1").arg(column));
-    return finish(false, cause(QStringLiteral("no answer")) + QStringLiteral(" at ") + column);
+    return finish(false, failedAt(link.isPortOpen() ? written.cause : ExchangeFailure::Vanished, column));
 }
 
 DriverRecord refusedDriver(const Detection& found, QString* what) {
