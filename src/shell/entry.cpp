@@ -9,7 +9,10 @@
 
 void setHighDpiPolicy() {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // Qt 6 always scales for high DPI (and deprecates the attribute); Qt 5 does on request.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#endif
 }
 
 void describeStandardOptions(QCommandLineParser& parser, const char* description) {
