@@ -94,7 +94,10 @@ void TestSampleImages::updatesASimulatedDriver() {
     rig.click("btnChooseFile");
     QVERIFY(QTest::qWaitFor([&] { return rig.button("btnChooseFile")->isEnabled(); }, 5000));
     // Loaded without a word: no box, the image's size shown, the right image chosen.
-    QCOMPARE(rig.prompts.texts(), QStringList{});
+    QStringList boxes;
+    for (const ScriptedPrompts::Asked& a : rig.prompts.asked)
+        if (a.kind != QLatin1String("file")) boxes << a.text;
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     QCOMPARE(rig.find<QLineEdit>("lineEditFileSize")->text(), QString::number(image.size()) + "bytes");
     QCOMPARE(rig.find<QComboBox>("cbBLType")->currentIndex(), bootloader ? 1 : 0);
 
