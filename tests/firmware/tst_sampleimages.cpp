@@ -49,7 +49,7 @@ void TestSampleImages::everyFileIsMarked() {
     QCOMPARE(hex.size(), layouts.size() + 1);
     for (const QString& name : hex)
         QVERIFY2(name.contains(Marking), qPrintable(name));
-    const QString readme = QString::fromUtf8(contents(dir.filePath(QStringLiteral("README"))));
+    const QString readme = QString::fromUtf8(contents(dir.filePath(QStringLiteral("for-simulated-tool-only.txt"))));
     QVERIFY2(readme.startsWith(QStringLiteral("Sample firmware images for the simulated drivers of drelvo-demo ONLY.")),
              qPrintable(readme));
     for (const QString& name : hex)
