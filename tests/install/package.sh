@@ -33,8 +33,12 @@ fi
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$contents" || fail "$deb lacks $path"
 done
+# Its dependencies come from dpkg-shlibdeps: the Qt of the build, and not the other one.
+qt=$(sed -n 's/^DRELVO_QT_MAJOR:STRING=//p' "$build/CMakeCache.txt")
+case "$qt" in 5) other=6 ;; 6) other=5 ;; *) fail "the build names no Qt major version" ;; esac
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q libqt5serialport5 <<<"$depends" || fail "no dependencies from dpkg-shlibdeps"
+grep -q "libqt${qt}serialport${qt}" <<<"$depends" || fail "no Qt $qt dependencies from dpkg-shlibdeps: $depends"
+if grep -q "libqt${other}" <<<"$depends"; then fail "the Qt $qt build's package depends on the other Qt: $depends"; fi
 # The fonts the windows are laid out for (Arial's metrics).
 grep -qE '(^|, )fonts-liberation2(,|$| )' <<<"$depends" || fail "the package does not depend on fonts-liberation2: $depends"
 echo "$deb holds ${#expected[@]} expected paths"
