@@ -1,8 +1,8 @@
 // Writes the sample firmware images that the demo offers for trying an update, into the folder
 // given: an application image for each application layout of the model table, a bootloader
-// image, and a README. They are for the simulated drivers only: their contents are a marking
+// image, and a note (for-simulated-tool-only.txt). They are for the simulated drivers only: their contents are a marking
 // text and a counting pattern, not a program, and a real driver given one would not start.
-// Intel HEX has no comment record, so the marking is in the file names, in the README, and at
+// Intel HEX has no comment record, so the marking is in the file names, in the note, and at
 // the start of each image's own bytes.
 //   drelvo-sample-images DIR
 
@@ -95,6 +95,6 @@ int main(int argc, char* argv[]) {
                   .arg(name)
                   .arg(BootloaderVersion)
                   .arg(bootloader.size());
-    ok = write(dir, QStringLiteral("README"), readme.toUtf8()) && ok;
+    ok = write(dir, QStringLiteral("for-simulated-tool-only.txt"), readme.toUtf8()) && ok;
     return ok ? 0 : 1;
 }

@@ -74,7 +74,7 @@ QString SimControlWindow::sampleImagesBeside(const QString& programDir) {
     const QDir here(programDir);
     for (const QString& candidate : {here.filePath(QStringLiteral("sample-images")),
                                      here.filePath(QStringLiteral("../share/drelvo-config/sample-images"))})
-        if (QFileInfo(candidate + QStringLiteral("/README")).isFile()) return QDir::cleanPath(candidate);
+        if (QFileInfo(candidate + QStringLiteral("/for-simulated-tool-only.txt")).isFile()) return QDir::cleanPath(candidate);
     return {};
 }
 

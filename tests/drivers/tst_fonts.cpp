@@ -41,16 +41,18 @@ QStringList clippedTexts(QWidget* window) {
     auto check = [&](QWidget* w, const QString& text, int room) {
         if (text.isEmpty() || !w->isVisible()) return;
         // A widget's text is one line in these windows; rich text is drawn by its own layout.
-        const int needed = w->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&')));
+        const int needed = w->fontMetrics().horizontalAdvance(text);
         if (needed > room)
             clipped << QStringLiteral("%1: '%2' needs %3 px, has %4").arg(w->objectName(), text).arg(needed).arg(room);
     };
     for (QLabel* label : window->findChildren<QLabel*>())
-        if (label->textFormat() != Qt::RichText && !label->wordWrap() && label->pixmap() == nullptr)
+        if (label->textFormat() != Qt::RichText && !label->wordWrap())
             check(label, label->text(), label->contentsRect().width() - 2 * label->margin());
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
         // The tool bar's buttons take the width their text needs.
-        if (!qobject_cast<QToolButton*>(button)) check(button, button->text(), textRoom(button));
+        // A button shows '&' as the underline of the next letter.
+        if (!qobject_cast<QToolButton*>(button))
+            check(button, QString(button->text()).remove(QLatin1Char('&')), textRoom(button));
     return clipped;
 }
 } // namespace
@@ -92,9 +94,9 @@ void TestFonts::modelWindowsGetArialMetrics() {
         if (!ArialMetrics.contains(face)) others << w->objectName() + QStringLiteral(": ") + face;
     }
     QVERIFY2(arial > 0, "no widget asks for Arial");
-    QVERIFY2(others.isEmpty(), qPrintable(others.join(QStringLiteral("; "))));
-    const QStringList clipped = clippedTexts(window);
-    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("\n"))));
+    // Both faults at once: a face of other metrics says which texts it clips.
+    const QStringList faults = others + clippedTexts(window);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
 }
 
 QTEST_MAIN(TestFonts)

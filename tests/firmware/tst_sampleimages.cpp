@@ -49,7 +49,7 @@ void TestSampleImages::everyFileIsMarked() {
     QCOMPARE(hex.size(), layouts.size() + 1);
     for (const QString& name : hex)
         QVERIFY2(name.contains(Marking), qPrintable(name));
-    const QString readme = QString::fromUtf8(contents(dir.filePath(QStringLiteral("README"))));
+    const QString readme = QString::fromUtf8(contents(dir.filePath(QStringLiteral("for-simulated-tool-only.txt"))));
     QVERIFY2(readme.startsWith(QStringLiteral("Sample firmware images for the simulated drivers of drelvo-demo ONLY.")),
              qPrintable(readme));
     for (const QString& name : hex)
@@ -94,7 +94,10 @@ void TestSampleImages::updatesASimulatedDriver() {
     rig.click("btnChooseFile");
     QVERIFY(QTest::qWaitFor([&] { return rig.button("btnChooseFile")->isEnabled(); }, 5000));
     // Loaded without a word: no box, the image's size shown, the right image chosen.
-    QCOMPARE(rig.prompts.texts(), QStringList{});
+    QStringList boxes;
+    for (const ScriptedPrompts::Asked& a : rig.prompts.asked)
+        if (a.kind != QLatin1String("file")) boxes << a.text;
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     QCOMPARE(rig.find<QLineEdit>("lineEditFileSize")->text(), QString::number(image.size()) + "bytes");
     QCOMPARE(rig.find<QComboBox>("cbBLType")->currentIndex(), bootloader ? 1 : 0);
 

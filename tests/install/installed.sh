@@ -74,7 +74,7 @@ for size in 48 128 256; do
   [ -f "$copy/share/icons/hicolor/${size}x${size}/apps/drelvo-config.png" ] || fail "no ${size} px icon"
 done
 # The demo's sample firmware images, where the demo looks for them from its own folder.
-for image in README sample-bootloader-for-simulated-tool-only.hex; do
+for image in for-simulated-tool-only.txt sample-bootloader-for-simulated-tool-only.hex; do
   [ -f "$copy/share/drelvo-config/sample-images/$image" ] || fail "sample image $image is not installed"
 done
 echo "installed tree: ok"

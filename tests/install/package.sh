@@ -22,7 +22,7 @@ expected=(
   ./usr/share/man/man1/drelvo-config.1.gz
   ./usr/share/man/man1/drelvo-demo.1.gz
   ./usr/share/doc/drelvo-config/copyright
-  ./usr/share/drelvo-config/sample-images/README
+  ./usr/share/drelvo-config/sample-images/for-simulated-tool-only.txt
   ./usr/share/drelvo-config/sample-images/sample-bootloader-for-simulated-tool-only.hex
   ./usr/share/drelvo-config/sample-images/sample-application-tx3-for-simulated-tool-only.hex
   ./usr/share/drelvo-config/sample-images/sample-application-tx2-tx1-for-simulated-tool-only.hex
@@ -62,10 +62,13 @@ else
   dpkg-deb -x "$deb" "$unpacked"
   for program in "$unpacked"/usr/bin/*; do
     name=$(basename "$program")
-    readelf -h "$program" | grep -q 'Type: *DYN' || fail "$name is not position-independent"
-    readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "$name has no read-only relocations"
-    readelf -dW "$program" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "$name is not bound at start"
-    readelf --dyn-syms -W "$program" | grep -q '__stack_chk_fail' || fail "$name has no stack protector"
+    # Read whole before they are searched: grep -q would end a pipe early, and pipefail with it.
+    header=$(readelf -h "$program") segments=$(readelf -lW "$program") dynamic=$(readelf -dW "$program")
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -q 'Type: *DYN' <<<"$header" || fail "$name is not position-independent"
+    grep -q 'GNU_RELRO' <<<"$segments" || fail "$name has no read-only relocations"
+    grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "$name is not bound at start"
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
   done
   # Fortification leaves no mark where no call needs a checked variant: every optimised
   # compile command of the build carries it.

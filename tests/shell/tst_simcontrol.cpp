@@ -199,7 +199,7 @@ void TestSimControl::productionLine() {
 
 void TestSimControl::pointsAtTheSampleImages_data() {
     QTest::addColumn<QString>("program"); // the program's folder, in a temporary tree
-    QTest::addColumn<QString>("images");  // where its README lies; empty: nowhere
+    QTest::addColumn<QString>("images");  // where its note lies; empty: nowhere
     QTest::addColumn<QString>("found");
     QTest::newRow("build tree") << "build/sim" << "build/sim/sample-images" << "build/sim/sample-images";
     QTest::newRow("installed") << "usr/bin" << "usr/share/drelvo-config/sample-images"
@@ -216,7 +216,7 @@ void TestSimControl::pointsAtTheSampleImages() {
     QVERIFY(QDir(dir.path()).mkpath(program));
     if (!images.isEmpty()) {
         QVERIFY(QDir(dir.path()).mkpath(images));
-        QFile readme(dir.filePath(images + "/README"));
+        QFile readme(dir.filePath(images + "/for-simulated-tool-only.txt"));
         QVERIFY(readme.open(QIODevice::WriteOnly));
     }
     const QString result = SimControlWindow::sampleImagesBeside(dir.filePath(program));
