@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bootloader.h"
 #include "chain.h"
 #include "firmwareinfo.h"
 #include "models.h"
@@ -143,6 +144,10 @@ private:
     // Reads `plan` with `chain` (made with the hooks that fill the plan's values).
     ReadReport readInto(QVector<ParameterValue> plan, const std::function<Chain(const OpHooks&, const QVector<ParameterValue>&)>& chain);
 
+    // Plays a sequence of the bootloader's rows until it is over, as run() plays a chain; prompts
+    // are answered at once. True when every row that must be answered was.
+    bool runSequence(const QVector<BootRow>& rows, BootHooks hooks);
+
     // One acknowledged exchange, after `pauseMs`. The acknowledgement, or nothing when the
     // exchange failed or a stop came first.
     std::optional<QByteArray> exchange(const QString& tag, const QByteArray& frame, int wait, int pauseMs = 0);
@@ -156,4 +161,5 @@ private:
     QEventLoop* waiting = nullptr;
     bool stopping = false;
     QPointer<QObject> download;
+    QPointer<BootSequence> sequence;
 };
