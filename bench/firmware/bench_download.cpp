@@ -32,7 +32,6 @@ double wireMs(int bytes) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const Timing t = timing();
 
     QByteArray image(ImageSize, '\0');
     for (int i = 0; i < ImageSize; ++i)

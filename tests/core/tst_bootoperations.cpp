@@ -30,7 +30,7 @@ QString chainRowText(const ChainStep& s) {
     return text + QStringLiteral(" miss:") + flow;
 }
 
-// "WAY TAG bytes wW [before:MS] [after:MS] [after-miss:MS] must|any [after-miss-only]"; a block
+// "WAY TAG bytes wW [before:MS] [after:MS] [step-pause-after-miss] must|any [after-miss-only]"; a block
 // row names its block and progress instead of its 512 bytes.
 QString bootRowText(const BootRow& r) {
     static const char* const ways[] = {"ack", "sync", "direct", "prompt"};
@@ -42,7 +42,7 @@ QString bootRowText(const BootRow& r) {
     if (r.way == BootWay::Acknowledged || r.way == BootWay::Synchronous) text += QStringLiteral(" w%1").arg(r.wait);
     if (r.pauseBeforeMs) text += QStringLiteral(" before:%1").arg(r.pauseBeforeMs);
     if (r.pauseAfterMs) text += QStringLiteral(" after:%1").arg(r.pauseAfterMs);
-    if (r.pauseAfterMissMs) text += QStringLiteral(" after-miss:%1").arg(r.pauseAfterMissMs);
+    if (r.stepPauseAfterMiss) text += QStringLiteral(" step-pause-after-miss");
     if (r.way != BootWay::Prompt) text += r.mustAnswer ? QStringLiteral(" must") : QStringLiteral(" any");
     if (r.afterMissOnly) text += QStringLiteral(" after-miss-only");
     if (r.progress >= 0) text += QStringLiteral(" %1%").arg(r.progress);
@@ -172,11 +172,11 @@ void TestBootOperations::firmwareVersionRow() {
 void TestBootOperations::entryAndExitRows_data() {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("expected");
-    // An unanswered enter command does not end the entry: the step pause (200 ms), the user is
-    // told, then the mode check decides. A good answer goes straight to the mode check.
+    // An unanswered enter command does not end the entry: the step pause, the user is told,
+    // then the mode check decides. A good answer goes straight to the mode check.
     QTest::newRow("from the application")
         << bootRowsText(enterFromApplication())
-        << QStringList{"ack EnterBLFromAPP 250,7,10,0,1,0,12 w5 after-miss:200 any",
+        << QStringList{"ack EnterBLFromAPP 250,7,10,0,1,0,12 w5 step-pause-after-miss any",
                        "prompt enter-failed after-miss-only", "ack CheckMCUMode 250,4,1,255 w10 must"};
     // The enter frame is written directly after each of the two prompts; the mode check follows
     // 0.1 s after the second.
@@ -263,7 +263,6 @@ void TestBootOperations::pausesFollowTheTimingTable() {
     QCOMPARE(rows.first().pauseBeforeMs, 250);
     QCOMPARE(rows.at(1).pauseBeforeMs, 12);
     QCOMPARE(rows.last().pauseBeforeMs, 25);
-    QCOMPARE(enterFromApplication().first().pauseAfterMissMs, 50);
     QCOMPARE(enterAfterPowerCycle().last().pauseBeforeMs, 25);
     QCOMPARE(enterBeforeDownload().first().pauseAfterMs, 25);
 }

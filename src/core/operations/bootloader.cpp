@@ -52,7 +52,7 @@ QVector<BootRow> enterFromApplication() {
     BootRow enter =
         row(BootWay::Acknowledged, QStringLiteral("EnterBLFromAPP"), frames::CMDEnterBLApp(), EnterBLAppWait);
     enter.mustAnswer = false;
-    enter.pauseAfterMissMs = timing().stepPauseMs;
+    enter.stepPauseAfterMiss = true;
     BootRow told = prompt(PromptEnterFailed);
     told.afterMissOnly = true;
     return {enter, told, modeCheck()};
@@ -114,11 +114,10 @@ QVector<BootRow> downloadRows(const QByteArray& image, const QByteArray& program
 BootOutcome runPlainRows(SerialPort& link, const QVector<BootRow>& rows, StopFlag& stop,
                          const std::function<void(const BootRow& row)>& passed) {
     BootOutcome outcome;
-    bool lastAnswered = true;
     for (int i = 0; i < rows.size(); ++i) {
         const BootRow& r = rows.at(i);
         // Prompts and acknowledged exchanges belong to BootSequence; a list run here has none.
-        Q_ASSERT(r.way == BootWay::Synchronous || r.way == BootWay::Direct);
+        Q_ASSERT((r.way == BootWay::Synchronous || r.way == BootWay::Direct) && !r.stepPauseAfterMiss);
         if (!stop.sleepFor(r.pauseBeforeMs)) return {true, -1};
         const bool answered = r.way == BootWay::Direct ? link.writeDirect(r.frame)
                                                        : ack::succeeded(link.SerialWriteWithoutRetry(r.frame, r.wait));
@@ -128,9 +127,8 @@ BootOutcome runPlainRows(SerialPort& link, const QVector<BootRow>& rows, StopFla
             outcome.failedRow = i;
             return outcome;
         }
-        lastAnswered = answered;
         if (passed) passed(r);
-        if (!stop.sleepFor(r.pauseAfterMs + (lastAnswered ? 0 : r.pauseAfterMissMs))) return {true, -1};
+        if (!stop.sleepFor(r.pauseAfterMs)) return {true, -1};
     }
     return outcome;
 }
@@ -167,8 +165,12 @@ void BootSequence::runRow(int index) {
         auto answered = std::make_shared<bool>(false);
         ChainStep s = chainRow(r.tag, [frame = r.frame] { return frame; }, r.wait, [answered](const QByteArray&) {
             *answered = true;
-            return Flow::done();
+            return Flow::done(); // no pause after a good answer
         });
+        // The step pause after a miss runs inside the exchange's operation, so that the
+        // sequence is visibly under way until it is over.
+        s.pauseAfter = r.stepPauseAfterMiss;
+        s.failed = [] { return Flow::next(); };
         Chain c;
         c.steps << s;
         c.leadMs = r.pauseBeforeMs;
@@ -213,9 +215,8 @@ void BootSequence::afterRow(int index, bool answered) {
         anyMissed = true;
         return finish(false);
     }
-    const int pause = r.pauseAfterMs + (answered ? 0 : r.pauseAfterMissMs);
-    if (pause > 0)
-        QTimer::singleShot(pause, this, [this, index] { runRow(index + 1); });
+    if (r.pauseAfterMs > 0)
+        QTimer::singleShot(r.pauseAfterMs, this, [this, index] { runRow(index + 1); });
     else
         runRow(index + 1);
 }

@@ -35,7 +35,8 @@ struct BootRow {
     int wait = 0;             // polls of 10 ms
     int pauseBeforeMs = 0;    // before the frame
     int pauseAfterMs = 0;     // after the outcome, good or bad
-    int pauseAfterMissMs = 0; // after an outcome without a good answer only
+    bool stepPauseAfterMiss = false; // an acknowledged row: the step pause follows an outcome
+                                     // without a good answer (none after a good one)
     bool mustAnswer = true;   // false: the answer is not looked at and the list goes on
     bool afterMissOnly = false; // a prompt made only when the row before got no good answer
     int block = -1;             // a block or its information frame: the block, from 0
