@@ -67,16 +67,17 @@ void describeImage(Output& o, const ImageSummary& s) {
 }
 
 // Why the file cannot serve: for the model given, or, before detection has named one, for any
-// model; empty when it can.
+// model; empty when it can. Of the refusals of the models, the one of a model whose layout the
+// file has is told (its layout makes it that model's file).
 QString refusalBeforeDetection(const Request& request, FlashKind kind) {
     if (request.model) return firmwareRefusal(request.path, *request.model, kind);
-    QStringList reasons;
+    QString told;
     for (const ModelInfo& m : models()) {
-        const QString reason = firmwareRefusal(request.path, m.model, kind);
-        if (reason.isEmpty()) return {};
-        if (!reasons.contains(reason)) reasons << reason;
+        const FirmwareCheck check = checkFirmware(request.path, m.model, kind);
+        if (check.reason == FirmwareCheck::Serves) return {};
+        if (told.isEmpty() || check.reason != FirmwareCheck::OtherLayout) told = check.text;
     }
-    return reasons.join(QStringLiteral("; "));
+    return told;
 }
 
 } // namespace

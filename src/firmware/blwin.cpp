@@ -143,12 +143,13 @@ void BLWin::EnterBLFromApp() {
 
 void BLWin::EnterBLFromPowerOFF() {
     BootHooks hooks;
+    // Both boxes are asked while the entry starts, one after the other, each enter frame written
+    // once its box is closed; a dialog closed meanwhile ends the entry there.
     hooks.prompt = [this](const QString& what, std::function<void()> go) {
-        tipLater(this,
-                 what == PromptPowerOff
-                     ? QStringLiteral("Please turn off the AC power and wait the driver turn off completely.")
-                     : QStringLiteral("Please turn on the AC power."),
-                 go);
+        if (tip(this, what == PromptPowerOff
+                          ? QStringLiteral("Please turn off the AC power and wait the driver turn off completely.")
+                          : QStringLiteral("Please turn on the AC power.")))
+            go();
     };
     hooks.finished = [this](bool inBootloader) { slot_SlotCheckMCUMode(inBootloader); };
     BootSequence::start(CurrentSerial, CMDType, enterAfterPowerCycle(), hooks, this);

@@ -127,7 +127,7 @@ void TestEquivalenceFirmware::entryFromTheApplication() {
         FirmwareRig rig;
         setTiming(table);
         rig.tool.setDrivers(SimModel::TX2, 1, inUpdateMode);
-        rig.open(170)->hide();
+        rig.open(170);
         rig.prompts.answers << true; // "Is driver in app mode?"
         rig.click("btnEnterBL");
         if (!runUntil([&] { return noSequenceLeft(rig.dlg.get()) && rig.tool.hostFrames().contains(CMDCheckMCUMode()); }))
@@ -185,7 +185,7 @@ void TestEquivalenceFirmware::download() {
         setTiming(table);
         rig.tool.setDrivers(sim, 1, true);
         strike(rig.tool);
-        rig.open(code)->hide();
+        rig.open(code);
         rig.prompts.answers << path;
         rig.click("btnChooseFile");
         if (!runUntil([&] { return rig.button("btnChooseFile")->isEnabled(); }))

@@ -21,3 +21,11 @@ struct FirmwareFile {
 // laid out for another model), or the image's length differs from the size the file records for
 // it. Pure file work: nothing is sent, so every front end asks before its first frame.
 QString firmwareRefusal(const QString& path, DriverModel model, FlashKind kind, FirmwareFile* file = nullptr);
+
+// The same with what kind of reason it is: a file laid out for another model is refused by one
+// model and may serve another.
+struct FirmwareCheck {
+    enum Reason { Serves, Unreadable, TooLarge, NotHex, NoImage, OtherLayout, SizeDiffers } reason = Serves;
+    QString text; // empty when it serves
+};
+FirmwareCheck checkFirmware(const QString& path, DriverModel model, FlashKind kind, FirmwareFile* file = nullptr);
