@@ -123,15 +123,17 @@ bool DriverSession::runSequence(const QVector<BootRow>& rows, BootHooks hooks) {
     // Nobody to ask: a prompt is answered at once.
     hooks.prompt = [](const QString&, std::function<void()> go) { go(); };
     bool succeeded = false;
+    bool ended = false;
     QEventLoop loop;
     hooks.finished = [&](bool ok) {
         succeeded = ok;
+        ended = true;
         loop.quit();
     };
     waiting = &loop;
     sequence = BootSequence::start(link, tag, rows, hooks, this);
-    // A sequence may end before start() returns (a first row that cannot be sent).
-    if (sequence) loop.exec();
+    // A sequence may end before start() returns (a first row written directly, without a pause).
+    if (!ended) loop.exec();
     waiting = nullptr;
     return succeeded && !stopping;
 }
