@@ -7,8 +7,8 @@
 // Target: within 3 % of the floor.
 
 #include "blockplan.h"
+#include "bootloader.h"
 #include "firmwareinfo.h"
-#include "frames.h"
 #include "serialport.h"
 #include "simtool.h"
 #include "threaddownloadflash.h"
@@ -32,7 +32,6 @@ double wireMs(int bytes) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const Timing t = timing();
 
     QByteArray image(ImageSize, '\0');
     for (int i = 0; i < ImageSize; ++i)
@@ -44,26 +43,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the program information block does not record the image size\n");
         return 1;
     }
-    const QVector<DownloadExchange> information =
-        firmwareInformation(programInfo, FlashKind::Application, true);
+    const QVector<BootRow> rows = downloadRows(image, programInfo, FlashKind::Application, true);
 
-    // The floor.
+    // The floor: every pause of the rows, every byte on the wire, and the driver's own time.
     const int count = flashBlockCount(ImageSize);
-    double floorMs = t.eraseLeadMs + wireMs(frames::CMDEraseFlash().size()) + EraseMs + wireMs(AnswerBytes);
-    double pausesMs = t.eraseLeadMs, wireTotalMs = wireMs(frames::CMDEraseFlash().size() + AnswerBytes);
-    for (int n = 0; n < count; ++n) {
-        const int length = flashBlock(image, n).size();
-        const double wire = wireMs(frames::CMDDownlaodInfo(0, 0).size() + AnswerBytes + length + AnswerBytes);
-        floorMs += 2 * t.blockPauseMs + wire + BlockMs;
-        pausesMs += 2 * t.blockPauseMs;
-        wireTotalMs += wire;
+    double pausesMs = 0, wireTotalMs = 0;
+    for (const BootRow& r : rows) {
+        pausesMs += r.pauseBeforeMs + r.pauseAfterMs;
+        wireTotalMs += wireMs(r.frame.size() + AnswerBytes);
     }
-    for (const DownloadExchange& record : information) {
-        const double wire = wireMs(record.frame.size() + AnswerBytes);
-        floorMs += t.infoPauseMs + wire;
-        pausesMs += t.infoPauseMs;
-        wireTotalMs += wire;
-    }
+    const double floorMs = pausesMs + wireTotalMs + EraseMs + count * BlockMs;
 
     SimTool tool;
     tool.setDrivers(SimModel::TX1, 1, true);
@@ -75,7 +64,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ThreadDownLoadFlash worker(port, image, information);
+    ThreadDownLoadFlash worker(port, rows);
     bool ok = false;
     qint64 endNs = 0;
     QElapsedTimer clock;
@@ -100,6 +89,6 @@ int main(int argc, char** argv) {
                 EraseMs + count * BlockMs);
     std::printf(
         "total: %.1f ms, %.2f %% above the floor (target: within 3 %%), %.2f ms an exchange over it\n",
-        totalMs, (totalMs / floorMs - 1) * 100, (totalMs - floorMs) / (1 + 2 * count + information.size()));
+        totalMs, (totalMs / floorMs - 1) * 100, (totalMs - floorMs) / rows.size());
     return ok && received ? 0 : 1;
 }

@@ -1,10 +1,10 @@
 // drelvo-cli's firmware command: flash.
 
 #include "commandrun.h"
-#include "hexparser.h"
+#include "firmwarerefusal.h"
 #include "imagesummary.h"
+#include "models.h"
 
-#include <QFile>
 #include <QJsonArray>
 
 namespace {
@@ -66,41 +66,47 @@ void describeImage(Output& o, const ImageSummary& s) {
     o.set("file", file);
 }
 
+// Why the file cannot serve: for the model given, or, before detection has named one, for any
+// model; empty when it can. Of the refusals of the models, the one of a model whose layout the
+// file has is told (its layout makes it that model's file).
+QString refusalBeforeDetection(const Request& request, FlashKind kind) {
+    if (request.model) return firmwareRefusal(request.path, *request.model, kind);
+    QString told;
+    for (const ModelInfo& m : models()) {
+        const FirmwareCheck check = checkFirmware(request.path, m.model, kind);
+        if (check.reason == FirmwareCheck::Serves) return {};
+        if (told.isEmpty() || check.reason != FirmwareCheck::OtherLayout) told = check.text;
+    }
+    return told;
+}
+
 } // namespace
 
 int runFlash(CommandRun& run) {
     const QString& path = run.request.path;
     const bool bootloaderImage = run.request.bootloaderImage;
-    {
-        // A file that is not HEX is refused before anything is sent.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return run.usage(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-        if (!parseHexImages(file.readAll(), HexLayout166))
-            return run.usage(QStringLiteral("%1 is not an Intel HEX file").arg(path));
-    }
+    const FlashKind kind = bootloaderImage ? FlashKind::Bootloader : FlashKind::Application;
+    // Everything the file can be refused for is told before the first frame.
+    if (const QString refusal = refusalBeforeDetection(run.request, kind); !refusal.isEmpty())
+        return run.usage(refusal);
     if (const int status = run.connectTool()) return status;
     if (const int status = run.detectModel(true)) return status;
     const DriverModel model = *run.model;
-    const HexLayout layout = modelInfo(model).hexLayout;
-    QFile file(path);
-    std::optional<HexImages> images;
-    if (file.open(QIODevice::ReadOnly)) images = parseHexImages(file.readAll(), layout);
-    if (!images) return run.usage(QStringLiteral("cannot read %1").arg(path));
-    const QByteArray image = bootloaderImage ? images->bootloader : images->app;
-    if (!(bootloaderImage ? images->hasBootloader() : images->hasApp()))
-        return run.usage(
-            QStringLiteral("%1 holds no %2 image").arg(path, bootloaderImage ? "bootloader" : "application"));
+    // The detected model may lay its flash out otherwise than the one the file suits: refused
+    // before the driver is brought into update mode (only the detection has gone out).
+    FirmwareFile file;
+    if (const QString refusal = firmwareRefusal(path, model, kind, &file); !refusal.isEmpty())
+        return run.usage(refusal);
+    const QByteArray& image = file.image;
     // What the file holds is told before anything of it is sent.
-    const ImageSummary summary = summarizeImages(*images, layout);
+    const ImageSummary summary = summarizeImages(file.images, modelInfo(model).hexLayout);
     for (const QString& warning : imageWarnings(summary))
         run.err << "drelvo-cli: warning: " << warning << '\n';
     if (summary.wrongChecksums > 0)
         run.err << "drelvo-cli: warning: " << summary.wrongChecksums << " records have a wrong checksum\n";
     run.err.flush();
-    const FlashReport report = run.session->flash(
-        model, image, images->info, bootloaderImage ? FlashKind::Bootloader : FlashKind::Application,
-        run.detection.mode == Detection::Update);
+    const FlashReport report =
+        run.session->flash(model, image, file.images.info, kind, run.detection.mode == Detection::Update);
     Output o;
     describeImage(o, summary);
     o.set("image", bootloaderImage ? "bootloader" : "application");

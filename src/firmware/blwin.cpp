@@ -1,35 +1,25 @@
 #include "blwin.h"
 
-#include "chain.h"
-#include "frames.h"
+#include "bootloader.h"
 #include "handover.h"
 #include "imagepanel.h"
 #include "imagesummary.h"
 #include "modelcodes.h"
+#include "models.h"
 #include "prompts.h"
 #include "resources.h"
 #include "serialport.h"
+#include "stopflag.h"
 #include "style.h"
 #include "threaddownloadflash.h"
 #include "threadreadhexfile.h"
-#include "timing.h"
 #include "ui_dlgfirmwareupdate.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QPointer>
-#include <QThread>
 
 namespace {
-// Wait counts (polls of 10 ms) of the dialog's own exchanges.
-constexpr int EnterBLAppWait = 5;
-constexpr int CheckMCUModeWait = 10;
-constexpr int EnterBLWait = 5;
-constexpr int ExitWait = 5;
-
-const QString TagEnterBLFromApp = QStringLiteral("EnterBLFromAPP");
-const QString TagCheckMCUMode = QStringLiteral("CheckMCUMode");
-
 const QString UpdateText = QStringLiteral("Firmware update");
 const QString BrowseText = QStringLiteral("Browse");
 } // namespace
@@ -107,7 +97,7 @@ void BLWin::done(int result) {
 }
 
 void BLWin::stopRunningWork() {
-    cancelChains(this);
+    cancelSequences(this);
     if (ThreadUpdate) ThreadUpdate->stop();
     if (downloading) {
         downloading = false;
@@ -135,50 +125,34 @@ void BLWin::slot_EnterBootloader() {
 }
 
 void BLWin::EnterBLFromApp() {
-    auto entered = std::make_shared<bool>(false);
-    ChainStep enter =
-        chainRow(TagEnterBLFromApp, &frames::CMDEnterBLApp, EnterBLAppWait, [entered](const QByteArray&) {
-            *entered = true;
-            return Flow::done();
+    // After an unanswered enter command the user is told so, and the mode check still goes out,
+    // but its outcome is not shown.
+    auto report = std::make_shared<bool>(true);
+    BootHooks hooks;
+    hooks.prompt = [this, report](const QString&, std::function<void()> go) {
+        *report = false;
+        tipLater(this, QStringLiteral("Send enter bootloader command failed. Please try again."), [this, go] {
+            if (tip(this, QStringLiteral("Check MCU mode directrly."))) go();
         });
-    // A failed enter command is not the end: the user hears of it a step pause later, and the
-    // mode check follows.
-    enter.failed = [] { return Flow::next(); };
-    enter.pauseAfter = true;
-    Chain c;
-    c.steps << enter;
-    // The chain runs to its end either way; whether the driver took the command is `entered`.
-    c.finished = [this, entered](bool) { slot_SlotEnterBLFromApp(*entered); };
-    runChain(CurrentSerial, CMDType, c, this);
-}
-
-void BLWin::slot_SlotEnterBLFromApp(bool entered) {
-    // The mode check goes out either way; after a failed enter command its outcome is not shown.
-    if (entered)
-        CheckMCUMode(true, 0);
-    else
-        tipLater(this, QStringLiteral("Send enter bootloader command failed. Please try again."), [this] {
-            if (tip(this, QStringLiteral("Check MCU mode directrly."))) CheckMCUMode(false, 0);
-        });
+    };
+    hooks.finished = [this, report](bool inBootloader) {
+        if (*report) slot_SlotCheckMCUMode(inBootloader);
+    };
+    BootSequence::start(CurrentSerial, CMDType, enterFromApplication(), hooks, this);
 }
 
 void BLWin::EnterBLFromPowerOFF() {
-    if (!tip(this, QStringLiteral("Please turn off the AC power and wait the driver turn off completely.")))
-        return;
-    CurrentSerial.writeDirect(frames::CMDEnterBL());
-    if (!tip(this, QStringLiteral("Please turn on the AC power."))) return;
-    CurrentSerial.writeDirect(frames::CMDEnterBL());
-    CheckMCUMode(true, timing().enterBlPauseMs);
-}
-
-void BLWin::CheckMCUMode(bool report, int pauseMs) {
-    Chain c;
-    c.steps << chainRow(TagCheckMCUMode, &frames::CMDCheckMCUMode, CheckMCUModeWait);
-    c.leadMs = pauseMs;
-    c.finished = [this, report](bool inBootloader) {
-        if (report) slot_SlotCheckMCUMode(inBootloader);
+    BootHooks hooks;
+    // Both boxes are asked while the entry starts, one after the other, each enter frame written
+    // once its box is closed; a dialog closed meanwhile ends the entry there.
+    hooks.prompt = [this](const QString& what, std::function<void()> go) {
+        if (tip(this, what == PromptPowerOff
+                          ? QStringLiteral("Please turn off the AC power and wait the driver turn off completely.")
+                          : QStringLiteral("Please turn on the AC power.")))
+            go();
     };
-    runChain(CurrentSerial, CMDType, c, this);
+    hooks.finished = [this](bool inBootloader) { slot_SlotCheckMCUMode(inBootloader); };
+    BootSequence::start(CurrentSerial, CMDType, enterAfterPowerCycle(), hooks, this);
 }
 
 void BLWin::slot_SlotCheckMCUMode(bool inBootloader) {
@@ -187,7 +161,8 @@ void BLWin::slot_SlotCheckMCUMode(bool inBootloader) {
 }
 
 void BLWin::slot_ExitFirmwareUpdate() {
-    CurrentSerial.SerialWriteWithoutRetry(frames::CMDExit(), ExitWait);
+    StopFlag never; // short and bounded: one wait of at most 50 ms
+    runPlainRows(CurrentSerial, exitUpdateMode(), never);
     tip(this, QStringLiteral("Exit updating mode."));
 }
 
@@ -339,10 +314,8 @@ void BLWin::startDownload(FlashKind kind, const QByteArray& image) {
     }
     // Short and bounded (two waits of at most 50 ms for an answer, each followed by a 0.1 s
     // pause), so made here as they are.
-    for (int i = 0; i < 2; ++i) {
-        CurrentSerial.SerialWriteWithoutRetry(frames::CMDEnterBL(), EnterBLWait);
-        QThread::msleep(ulong(timing().enterBlPauseMs));
-    }
+    StopFlag never;
+    runPlainRows(CurrentSerial, enterBeforeDownload(), never);
     if (storedImageSize(ProgramInfo, kind) != quint32(image.size())) {
         ui->btnFirmwareUpdate->setEnabled(true);
         ui->cbBLType->setEnabled(true);
@@ -351,13 +324,20 @@ void BLWin::startDownload(FlashKind kind, const QByteArray& image) {
     }
     ui->btnFirmwareUpdate->setText(QStringLiteral("Updating"));
     delete ThreadUpdate; // the download before has ended
-    ThreadUpdate = new ThreadDownLoadFlash(
-        CurrentSerial, image, firmwareInformation(ProgramInfo, kind, GUIType == guitype::SingleChannel),
-        this);
+    ThreadUpdate =
+        new ThreadDownLoadFlash(CurrentSerial, downloadRows(image, ProgramInfo, kind, writesBootFlag()), this);
     connect(ThreadUpdate, &ThreadDownLoadFlash::sigUpdateProcess, this, &BLWin::FirmwareUpdateProcess);
     connect(ThreadUpdate, &ThreadDownLoadFlash::sigUpdateState, this, &BLWin::FirmwareUpdateResult);
     downloading = true;
     ThreadUpdate->start();
+}
+
+bool BLWin::writesBootFlag() const {
+    // The models that open the dialog with this code; they agree on it.
+    bool flag = false;
+    for (const ModelInfo& m : models())
+        if (m.firmwareCode == GUIType) flag = m.writesBootFlag;
+    return flag;
 }
 
 void BLWin::FirmwareUpdateProcess(int ratio) {

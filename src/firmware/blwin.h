@@ -51,10 +51,8 @@ private:
 
     // Entering update mode.
     void EnterBLFromApp();
-    void slot_SlotEnterBLFromApp(bool entered);
     void EnterBLFromPowerOFF();
-    // The mode check that ends both ways in; its outcome is shown only when `report`.
-    void CheckMCUMode(bool report, int pauseMs);
+    // The outcome of the mode check that ends both ways in.
     void slot_SlotCheckMCUMode(bool inBootloader);
 
     // Loading a file.
@@ -75,6 +73,8 @@ private:
     void FirmwareUpdateAPP();
     void FirmwareUpdateBL();
     void startDownload(FlashKind kind, const QByteArray& image);
+    // Whether the models that open the dialog with its model code end a download with the boot flag.
+    bool writesBootFlag() const;
     QString transferFailureText() const;
     void restoreUpdateButton();
     void stopRunningWork();

@@ -163,6 +163,8 @@ QWidget* ProductionDialog::buildSetup() {
     connect(chooseFirmware, &QPushButton::clicked, this, &ProductionDialog::chooseFirmware);
     connect(btnNoFirmware, &QPushButton::clicked, this, [this] {
         firmware.reset();
+        firmwarePath.clear();
+        labelFirmware->setStyleSheet(QString());
         labelFirmware->setText(QStringLiteral("None"));
     });
     connect(chooseRecord, &QPushButton::clicked, this, &ProductionDialog::chooseRecord);
@@ -219,11 +221,14 @@ void ProductionDialog::chooseFirmware() {
     if (path.isEmpty()) return;
     QString error;
     firmware = ProductionSetup::loadFirmware(path, model, &error);
+    labelFirmware->setStyleSheet(QString());
     if (!firmware) {
+        firmwarePath.clear();
         labelFirmware->setText(QStringLiteral("None"));
         refuse(error);
         return;
     }
+    firmwarePath = path;
     labelFirmware->setText(
         QStringLiteral("%1 (version %2)").arg(QFileInfo(path).fileName()).arg(firmware->version));
     labelFirmware->setToolTip(QDir::toNativeSeparators(path));
@@ -292,8 +297,23 @@ std::optional<ProductionSetup> ProductionDialog::setup(QString* refusal) const {
     return s;
 }
 
+bool ProductionDialog::firmwareStillServes() {
+    if (firmwarePath.isEmpty()) return true;
+    QString error;
+    firmware = ProductionSetup::loadFirmware(firmwarePath, model, &error);
+    if (firmware) return true;
+    // Why, beside the field; the file stays named there until another is chosen.
+    labelFirmware->setStyleSheet(QStringLiteral("color: rgb(210, 0, 0);"));
+    labelFirmware->setText(error);
+    refuse(error);
+    return false;
+}
+
 void ProductionDialog::start() {
     if (run || !showReadiness()) return;
+    // The firmware file is read again: it may have changed since it was chosen, and a file that
+    // cannot serve is refused before the first frame.
+    if (!firmwareStillServes()) return;
     QString refusal;
     const std::optional<ProductionSetup> s = setup(&refusal);
     if (s) {

@@ -54,6 +54,8 @@ private:
     std::optional<ProductionSetup> setup(QString* refusal) const;
     std::optional<QVector<ParameterValue>> settings(QString* refusal) const;
     void refuse(const QString& text);
+    // Loads the chosen firmware file again; false, said beside the field, when it no longer serves.
+    bool firmwareStillServes();
     void showStatus(const QString& text, bool alarm = false);
     void showStep(const QString& text);
     void showDriver(const DriverRecord& record, const QString& failedValue);
@@ -69,6 +71,7 @@ private:
     QString profilePath;
     QString recordPath;
     std::optional<ProductionSetup::Firmware> firmware;
+    QString firmwarePath; // the file `firmware` was loaded from
     std::unique_ptr<ProductionRun> run;
     bool closeWhenStopped = false;
     bool toolLost = false; // the run ended because the tool was lost

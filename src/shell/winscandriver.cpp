@@ -2,6 +2,7 @@
 
 #include "aboutbox.h"
 #include "chain.h"
+#include "detection.h"
 #include "frames.h"
 #include "logline.h"
 #include "openfailure.h"
@@ -25,8 +26,6 @@ namespace {
 const QString ButtonDetect = QStringLiteral("Detect");
 const QString ButtonDetecting = QStringLiteral("Detecting...");
 const QString ButtonOK = QStringLiteral("OK");
-const QString TagProductIndex = QStringLiteral("ReadProductIndex");
-const QString TagBootloaderCheck = QStringLiteral("CheckBootloaderMode");
 } // namespace
 
 WinScanDriver::WinScanDriver(SerialPort& port, QWidget* parent)
@@ -175,17 +174,13 @@ void WinScanDriver::ScanDriverState() {
 
     // One detection at a time: a new one replaces whatever is left of the one before.
     cancelChains(this);
-    ChainStep productIndex = chainRow(TagProductIndex, frames::CMDReadProductIndex, 10,
-                                      [this](const QByteArray& ack) { return productIndexRead(ack); });
-    productIndex.retrying = [this](int state) { logRetry(state); };
-    productIndex.failed = [this] { return productIndexFailed(); };
-    ChainStep bootloaderCheck = chainRow(TagBootloaderCheck, frames::CMDCheckBootloaderMode, 10,
-                                         [this](const QByteArray&) { return bootloaderFound(); });
-    bootloaderCheck.retrying = productIndex.retrying;
-    bootloaderCheck.failed = [this] { return bootloaderCheckFailed(); };
-    Chain detection;
-    detection.steps << productIndex << bootloaderCheck;
-    runChain(CurrentSerial, CMDType, detection, this);
+    DetectionHooks hooks;
+    hooks.retrying = [this](int state) { logRetry(state); };
+    hooks.identified = [this](const ProductDecoding& decoded, int) { showIdentified(decoded); };
+    hooks.notInNormalMode = [this] { productIndexFailed(); };
+    hooks.inUpdateMode = [this] { bootloaderFound(); };
+    hooks.notFound = [this] { bootloaderCheckFailed(); };
+    runChain(CurrentSerial, CMDType, detection(hooks), this);
 }
 
 void WinScanDriver::logRetry(int state) {
@@ -195,29 +190,25 @@ void WinScanDriver::logRetry(int state) {
         DisplayInfo(QStringLiteral("Try reading again."));
 }
 
-Flow WinScanDriver::productIndexRead(const QByteArray& ack) {
-    const std::optional<ProductDecoding> decoded = decodeProductIndex(ack);
-    if (!decoded) return Flow::unusable();
+void WinScanDriver::showIdentified(const ProductDecoding& decoded) {
     Ui_DialogScanForDrivers& ui = *uiScanDriverType;
     ui.ButtonDriverType->setText(ButtonOK);
-    DriverType = decoded->driverType;
-    for (const QString& line : decoded->log)
+    DriverType = decoded.driverType;
+    for (const QString& line : decoded.log)
         DisplayInfo(line);
-    ui.ComBoxDriverType->setCurrentIndex(decoded->comboIndex);
+    ui.ComBoxDriverType->setCurrentIndex(decoded.comboIndex);
     ui.btnStateDriverConnected->setEnabled(true);
     ui.btnStateDriverType->setEnabled(true);
     ui.ComBoxDriverType->setEnabled(true);
     ui.ButtonDriverType->setEnabled(true);
-    return Flow::done();
 }
 
-Flow WinScanDriver::productIndexFailed() {
+void WinScanDriver::productIndexFailed() {
     DisplayInfo(QStringLiteral("All drivers are not in normal mode."));
     DisplayInfo(QStringLiteral("Start to check if the driver is in updating mode."));
-    return Flow::next();
 }
 
-Flow WinScanDriver::bootloaderFound() {
+void WinScanDriver::bootloaderFound() {
     Ui_DialogScanForDrivers& ui = *uiScanDriverType;
     DriverType = DriverInBootloader;
     DisplayInfo(QStringLiteral("The driver is in update mode."));
@@ -226,17 +217,15 @@ Flow WinScanDriver::bootloaderFound() {
     ui.ComBoxDriverType->setEnabled(true);
     ui.ButtonDriverType->setEnabled(true);
     ui.ButtonDriverType->setText(ButtonOK);
-    return Flow::done();
 }
 
-Flow WinScanDriver::bootloaderCheckFailed() {
+void WinScanDriver::bootloaderCheckFailed() {
     Ui_DialogScanForDrivers& ui = *uiScanDriverType;
     DisplayInfo(QStringLiteral("Can not check the driver type."));
     DisplayInfo(QStringLiteral("Please choose the driver manually."));
     ui.ComBoxDriverType->setEnabled(true);
     ui.ButtonDriverType->setEnabled(true);
     ui.ButtonDriverType->setText(ButtonOK);
-    return Flow::fail();
 }
 
 void WinScanDriver::slot_checkboxCommway(int state) {

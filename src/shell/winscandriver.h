@@ -7,7 +7,7 @@
 #include <memory>
 
 class SerialPort;
-struct Flow;
+struct ProductDecoding;
 class Ui_DialogScanForDrivers;
 
 // The detection dialog: finds the tool among the serial ports, identifies the driver behind it
@@ -64,10 +64,10 @@ private:
     QString detectedModel() const;
     // The detection's outcome (slot_ScanDriverState), one handler per step and state.
     void logRetry(int state);
-    Flow productIndexRead(const QByteArray& ack);
-    Flow productIndexFailed();
-    Flow bootloaderFound();
-    Flow bootloaderCheckFailed();
+    void showIdentified(const ProductDecoding& decoded);
+    void productIndexFailed();
+    void bootloaderFound();
+    void bootloaderCheckFailed();
 
     SerialPort& CurrentSerial;
     std::function<void()> endOfRun;

@@ -583,6 +583,12 @@ void TestCli::produce_data() {
                                << QStringList{"drelvo-cli: produce needs --record FILE.csv, FILE.sqlite or "
                                               "postgresql://..."}
                                << Frames{};
+    // Refused before the first frame: the file's image is 1000 bytes, its information block records 1001.
+    QTest::newRow("firmware of another size")
+        << run + QStringList{"--count", "1", "--firmware", "FIRMWARE"} << false << 2
+        << QStringList{"drelvo-cli: the application image of fw.hex holds 1000 bytes, but the file records "
+                       "1001 bytes."}
+        << Frames{};
     QTest::newRow("no count on the simulated line")
         << QStringList{"--sim", "tx3", "produce", "PROFILE", "--record", "RECORD", "--address-start", "1"}
         << false << 2
@@ -609,6 +615,12 @@ void TestCli::produce() {
     args.replaceInStrings(QRegularExpression("^RECORD$"), dir.filePath("record.csv"));
     const bool database = args.contains("DATABASE");
     args.replaceInStrings(QRegularExpression("^DATABASE$"), dir.filePath("record.sqlite"));
+    args.replaceInStrings(
+        QRegularExpression("^FIRMWARE$"),
+        writeScratchFile(dir, "fw.hex",
+                         hexwriter::dataRecords(0x08004000, hexwriter::pattern(1000)) +
+                             hexwriter::dataRecords(0x0800F800, hexwriter::programInfo(1001, 1, 4, 0, 0, 0)) +
+                             hexwriter::endOfFile()));
     if (keepsOtherLevel) {
         SimDriver d = tool.driver();
         d.ignoresWrites << ParamPowerOnLevel;

@@ -2,6 +2,7 @@
 // behind a pseudo-terminal, with the program's own timing, and Ctrl+C as a real signal.
 
 #include "frames.h"
+#include "hexwriter.h"
 #include "simpty.h"
 #include "simtool.h"
 
@@ -27,6 +28,8 @@ private slots:
     void ctrlCStopsAfterTheExchangeInFlight();
     void toolPulledMidReadEndsTheCommand();
     void dimThenDetect();
+    void firmwareRefusedBeforeAnyFrame_data();
+    void firmwareRefusedBeforeAnyFrame();
 };
 
 namespace {
@@ -57,6 +60,11 @@ QByteArray leftOnTheLine(SimTool& tool, const SimPtyBridge& bridge) {
     }
     ::close(fd);
     return left;
+
+// Runs the built drelvo-cli without a display; false when it did not end within 30 s.
+bool runCli(QProcess& p, const QStringList& args) {
+    startCli(p, args);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit;
 }
 } // namespace
 
@@ -181,6 +189,55 @@ void TestCliExec::dimThenDetect() {
     }
     QCOMPARE(tool.hostFrames().count(dimFrame), 6);
     QCOMPARE(tool.hostFrames().count(CMDReadProductIndex()), 6);
+}
+
+void TestCliExec::firmwareRefusedBeforeAnyFrame_data() {
+    QTest::addColumn<QStringList>("args"); // FW: the firmware file, PROFILE, RECORD
+    QTest::addColumn<QString>("said");
+    const QString wrongSize = "drelvo-cli: the application image of fw.hex holds 1000 bytes, but the file "
+                              "records 1001 bytes";
+    QTest::newRow("flash") << QStringList{"flash", "FW"} << wrongSize;
+    QTest::newRow("flash, model given") << QStringList{"flash", "FW", "--model", "tx3"} << wrongSize;
+    QTest::newRow("flash of its bootloader")
+        << QStringList{"flash", "--bootloader", "FW"} << "drelvo-cli: fw.hex holds no bootloader image";
+    QTest::newRow("produce") << QStringList{"produce", "PROFILE", "--model", "tx3", "--record", "RECORD", "--address-start", "1",
+                                            "--firmware", "FW", "--count", "1"}
+                             << wrongSize + ".";
+}
+
+void TestCliExec::firmwareRefusedBeforeAnyFrame() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    // A three-channel release whose information block records one byte more than its image holds.
+    const QByteArray hex = hexwriter::dataRecords(0x08004000, hexwriter::pattern(1000)) +
+                           hexwriter::dataRecords(0x0800F800, hexwriter::programInfo(1001, 1, 4, 0, 0, 0)) +
+                           hexwriter::endOfFile();
+    QFile fw(dir.filePath("fw.hex"));
+    QVERIFY(fw.open(QIODevice::WriteOnly) && fw.write(hex) == hex.size());
+    fw.close();
+    SimTool tool;
+    tool.setPorts({{"pty", SimPortKind::Tool}});
+    tool.setDrivers(SimModel::TX3);
+    SimPtyBridge bridge(tool, "pty", dir.filePath("ttyTOOL"));
+    QVERIFY(bridge.isRunning());
+    if (args.contains("PROFILE")) {
+        QProcess save;
+        QVERIFY(runCli(save, {"--port", bridge.linkPath(), "save", dir.filePath("tx3.ini")}));
+        QCOMPARE(save.exitCode(), 0);
+        tool.clearRecords();
+    }
+    args.replaceInStrings(QRegularExpression("^FW$"), fw.fileName());
+    args.replaceInStrings(QRegularExpression("^PROFILE$"), dir.filePath("tx3.ini"));
+    args.replaceInStrings(QRegularExpression("^RECORD$"), dir.filePath("record.csv"));
+    QProcess p;
+    QVERIFY(runCli(p, QStringList{"--port", bridge.linkPath()} + args));
+    QCOMPARE(p.exitCode(), 2);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.split('\n').contains(said), qPrintable(err));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    // Not even the tool check went out.
+    QCOMPARE(tool.hostFrames(), QList<QByteArray>());
 }
 
 QTEST_GUILESS_MAIN(TestCliExec)

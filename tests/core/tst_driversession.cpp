@@ -84,6 +84,10 @@ private slots:
     void readsTheAddonSettings();
     void flashSendsTheImageAndInformation();
     void flashNamesTheBlockThatFailed();
+    void flashRefusesAnImageOfAnotherSizeBeforeAnyFrame_data();
+    void flashRefusesAnImageOfAnotherSizeBeforeAnyFrame();
+    void flashEntersFromTheApplication();
+    void stepPauseAfterAnUnansweredEnterCommand();
     void stopDuringTheDownload();
 };
 
@@ -476,6 +480,70 @@ void TestDriverSession::flashNamesTheBlockThatFailed() {
     QCOMPARE(int(r.step), int(DownloadStep::Block));
     QCOMPARE(r.block, 1);
     QVERIFY(!b.tool.hostFrames().contains(CMDExit()));
+}
+
+void TestDriverSession::flashRefusesAnImageOfAnotherSizeBeforeAnyFrame_data() {
+    QTest::addColumn<bool>("inUpdateMode");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("info");
+    // The image is 1300 bytes.
+    QTest::newRow("one byte more recorded") << false << int(FlashKind::Application)
+                                            << hexwriter::programInfo(1301, 1, 1, 1300, 1, 1);
+    QTest::newRow("in update mode") << true << int(FlashKind::Application)
+                                    << hexwriter::programInfo(1299, 1, 1, 1300, 1, 1);
+    QTest::newRow("no size recorded") << false << int(FlashKind::Application) << hexwriter::erased(2048);
+    // The bootloader's size is its own field: the application's matching does not do.
+    QTest::newRow("bootloader") << false << int(FlashKind::Bootloader)
+                                << hexwriter::programInfo(1300, 1, 1, 1280, 1, 1);
+}
+
+void TestDriverSession::flashRefusesAnImageOfAnotherSizeBeforeAnyFrame() {
+    QFETCH(bool, inUpdateMode);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, info);
+    Bench b(SimModel::TX2, inUpdateMode);
+    const FlashReport r =
+        b.session.flash(DriverModel::TX2, hexwriter::pattern(1300), info, FlashKind(kind), inUpdateMode);
+    QCOMPARE(int(r.outcome), int(Outcome::Failed));
+    QCOMPARE(int(r.failure), int(FlashReport::SizeMismatch));
+    // The driver was left as it was: not a frame went out.
+    QCOMPARE(b.tool.hostFrames(), Frames());
+}
+
+void TestDriverSession::flashEntersFromTheApplication() {
+    Bench b(SimModel::TX2, false);
+    const QByteArray image = hexwriter::pattern(600);
+    const FlashReport r = b.session.flash(DriverModel::TX2, image, hexwriter::programInfo(600, 9, 3, 0, 0, 0),
+                                          FlashKind::Application, false);
+    QCOMPARE(int(r.outcome), int(Outcome::Done));
+    // The enter command, the mode check, the two enter frames of every download, the erase.
+    QCOMPARE(b.tool.hostFrames().mid(0, 5),
+             (Frames{CMDEnterBLApp(), CMDCheckMCUMode(), CMDEnterBL(), CMDEnterBL(), CMDEraseFlash()}));
+    QCOMPARE(b.tool.driver().flash, image);
+    QCOMPARE(b.tool.hostFrames().last(), CMDExit());
+}
+
+void TestDriverSession::stepPauseAfterAnUnansweredEnterCommand() {
+    // A step pause long enough to stand out from every other wait of the entry.
+    Timing t = Timing().scaledDown(20);
+    t.stepPauseMs = 400;
+    setTiming(t);
+    // A driver already in its bootloader does not answer the enter command; the mode check,
+    // which follows all the same, finds it there.
+    Bench b(SimModel::TX2, true);
+    const QByteArray image = hexwriter::pattern(100);
+    const FlashReport r = b.session.flash(DriverModel::TX2, image, hexwriter::programInfo(100, 1, 1, 0, 0, 0),
+                                          FlashKind::Application, false);
+    QCOMPARE(int(r.outcome), int(Outcome::Done));
+    qint64 lastEnterUs = -1, checkUs = -1;
+    for (const SimRecord& rec : b.tool.records()) {
+        if (!rec.fromHost) continue;
+        if (rec.bytes == CMDEnterBLApp()) lastEnterUs = rec.atUs;
+        if (rec.bytes == CMDCheckMCUMode() && checkUs < 0) checkUs = rec.atUs;
+    }
+    QVERIFY(lastEnterUs >= 0 && checkUs > lastEnterUs);
+    // The retry's wait (5 polls) and the report delay, then the step pause: never less than it.
+    QVERIFY2(checkUs - lastEnterUs >= 400 * 1000, qPrintable(QString::number(checkUs - lastEnterUs)));
 }
 
 void TestDriverSession::stopDuringTheDownload() {

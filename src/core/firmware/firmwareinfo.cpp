@@ -1,7 +1,5 @@
 #include "firmwareinfo.h"
 
-#include "frames.h"
-
 namespace {
 
 // Where the program information block keeps the fields of each image.
@@ -31,18 +29,4 @@ quint32 le32(const QByteArray& block, int offset) {
 StoredImageInfo storedImageInfo(const QByteArray& programInfo, FlashKind kind) {
     const Fields f = fieldsOf(kind);
     return {le32(programInfo, f.size), le32(programInfo, f.word), quint8(byteAt(programInfo, f.version))};
-}
-
-QVector<DownloadExchange> firmwareInformation(const QByteArray& programInfo, FlashKind kind,
-                                              bool withBootFlag) {
-    const StoredImageInfo stored = storedImageInfo(programInfo, kind);
-    QVector<DownloadExchange> records;
-    if (withBootFlag)
-        records.append({DownloadStep::BootFlag, frames::CMDBootFlag(kind == FlashKind::Bootloader), 10});
-    records.append(
-        {DownloadStep::ImageSize, frames::CMDWriteInfo(frames::InfoRecordImageSize, stored.size), 20});
-    records.append(
-        {DownloadStep::InfoWord, frames::CMDWriteInfo(frames::InfoRecordInfoWord, stored.word), 20});
-    records.append({DownloadStep::Version, frames::CMDVersion(stored.version), 10});
-    return records;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QVector>
 
 // Which image a download sends.
 enum class FlashKind { Application, Bootloader };
@@ -14,13 +13,6 @@ enum class DownloadStep { Erase, BlockInfo, Block, BootFlag, ImageSize, InfoWord
 inline bool isInformationStep(DownloadStep step) {
     return step >= DownloadStep::BootFlag;
 }
-
-// One synchronous exchange: its frame and its wait count (polls of 10 ms).
-struct DownloadExchange {
-    DownloadStep step;
-    QByteArray frame;
-    int wait;
-};
 
 // What the program information block records of the image of `kind`.
 struct StoredImageInfo {
@@ -37,10 +29,3 @@ StoredImageInfo storedImageInfo(const QByteArray& programInfo, FlashKind kind);
 inline quint32 storedImageSize(const QByteArray& programInfo, FlashKind kind) {
     return storedImageInfo(programInfo, kind).size;
 }
-
-// The firmware information written after the image of `kind` has gone out, in order: the boot
-// flag (only when `withBootFlag`: the single- and two-channel drivers), the image size
-// (record 5), the information word (record 21) and the version byte, all taken from the
-// program information block.
-QVector<DownloadExchange> firmwareInformation(const QByteArray& programInfo, FlashKind kind,
-                                              bool withBootFlag);

@@ -1,32 +1,21 @@
 #include "threaddownloadflash.h"
 
-#include "blockplan.h"
-#include "frames.h"
 #include "handover.h"
-#include "serialport.h"
-#include "timing.h"
 
-namespace {
-// Wait counts of the bootloader's exchanges, in polls of 10 ms: erasing and programming a
-// block may take the driver up to 3 s.
-constexpr int EraseWait = 300;
-constexpr int BlockInfoWait = 10;
-constexpr int BlockWait = 300;
-} // namespace
-
-ThreadDownLoadFlash::ThreadDownLoadFlash(SerialPort& serial, QByteArray FlashContent,
-                                         QVector<DownloadExchange> information, QObject* parent)
+ThreadDownLoadFlash::ThreadDownLoadFlash(SerialPort& serial, QVector<BootRow> rows, QObject* parent)
     : QThread(parent)
     , CurrentSerial(serial)
-    , FlashContent(std::move(FlashContent))
-    , information(std::move(information)) {}
+    , rows(std::move(rows)) {}
 
 ThreadDownLoadFlash::~ThreadDownLoadFlash() {
     stop();
 }
 
 int ThreadDownLoadFlash::blockCount() const {
-    return flashBlockCount(FlashContent.size());
+    int count = 0;
+    for (const BootRow& r : rows)
+        count += r.step == DownloadStep::Block ? 1 : 0;
+    return count;
 }
 
 void ThreadDownLoadFlash::stop() {
@@ -35,40 +24,16 @@ void ThreadDownLoadFlash::stop() {
     takeOver(this);
 }
 
-bool ThreadDownLoadFlash::exchange(const QByteArray& frame, int wait) {
-    if (stopRequest.requested()) return false;
-    const Attempt a = CurrentSerial.exchangeOnce(frame, wait);
-    failHow = a.failure;
-    return a.failure == ExchangeFailure::None && !stopRequest.requested();
-}
-
-void ThreadDownLoadFlash::fail(DownloadStep step, int block) {
-    if (stopRequest.requested()) return;
-    failStep = step;
-    failBlock = block;
-    handOver(this); // the failed step, to the result's receiver
-    emit sigUpdateState(false);
-}
-
 void ThreadDownLoadFlash::run() {
-    const Timing t = timing();
-    const int count = blockCount();
-    if (!stopRequest.sleepFor(t.eraseLeadMs)) return;
-    if (!exchange(frames::CMDEraseFlash(), EraseWait)) return fail(DownloadStep::Erase);
-    for (int n = 0; n < count; ++n) {
-        const QByteArray block = flashBlock(FlashContent, n);
-        if (!stopRequest.sleepFor(t.blockPauseMs)) return;
-        if (!exchange(frames::CMDDownlaodInfo(block.size(), flashBlockSum(block)), BlockInfoWait))
-            return fail(DownloadStep::BlockInfo, n);
-        if (!stopRequest.sleepFor(t.blockPauseMs)) return;
-        // The block goes out bare: no envelope, no checksum of its own.
-        if (!exchange(block, BlockWait)) return fail(DownloadStep::Block, n);
-        emit sigUpdateProcess(flashBlockProgress(n, count));
+    const BootOutcome outcome = runPlainRows(CurrentSerial, rows, stopRequest, [this](const BootRow& r) {
+        if (r.progress >= 0) emit sigUpdateProcess(r.progress);
+    });
+    if (outcome.stopped) return;
+    if (!outcome.succeeded()) {
+        failStep = rows.at(outcome.failedRow).step;
+        failBlock = rows.at(outcome.failedRow).block;
+        failHow = outcome.failure;
     }
-    for (const DownloadExchange& record : information) {
-        if (!stopRequest.sleepFor(t.infoPauseMs)) return;
-        if (!exchange(record.frame, record.wait)) return fail(record.step);
-    }
-    handOver(this);
-    emit sigUpdateState(true);
+    handOver(this); // the failed step, to the result's receiver
+    emit sigUpdateState(outcome.succeeded());
 }

@@ -1,27 +1,23 @@
 #pragma once
 
+#include "bootloader.h"
 #include "exchangefailure.h"
-#include "firmwareinfo.h"
 #include "stopflag.h"
 
 #include <QThread>
 
 class SerialPort;
 
-// Sends one image to a driver in update mode, in a thread of its own: after a lead pause it
-// erases the flash, sends the image block by block (each announced by its block information
-// frame) and then writes the firmware information, all as synchronous exchanges with the
-// pauses of the timing table. It reports once at the end through sigUpdateState.
+// Sends one image to a driver in update mode, in a thread of its own: it runs the download's rows
+// (downloadRows(): the erase, the blocks each announced by its information frame, the firmware
+// information) as they are, and reports once at the end through sigUpdateState.
 //
 // Running the firmware information here rather than in the dialog keeps every exchange of a
-// download off the user-interface thread, keeps the chain from the erase to the version in
-// one place, and lets one stop() end all of it.
+// download off the user-interface thread, and lets one stop() end all of it.
 class ThreadDownLoadFlash : public QThread {
     Q_OBJECT
 public:
-    // `information` is sent after the last block (see firmwareInformation()).
-    ThreadDownLoadFlash(SerialPort& serial, QByteArray FlashContent, QVector<DownloadExchange> information,
-                        QObject* parent = nullptr);
+    ThreadDownLoadFlash(SerialPort& serial, QVector<BootRow> rows, QObject* parent = nullptr);
     // Stops the download and waits for the thread.
     ~ThreadDownLoadFlash() override;
 
@@ -48,13 +44,8 @@ protected:
     void run() override;
 
 private:
-    // One synchronous exchange; true on a good acknowledgement, unless a stop came meanwhile.
-    bool exchange(const QByteArray& frame, int wait);
-    void fail(DownloadStep step, int block = -1);
-
     SerialPort& CurrentSerial;
-    const QByteArray FlashContent;
-    const QVector<DownloadExchange> information;
+    const QVector<BootRow> rows;
 
     StopFlag stopRequest;
 

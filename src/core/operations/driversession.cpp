@@ -3,7 +3,9 @@
 #include "ack.h"
 #include "addonvalues.h"
 #include "blockplan.h"
+#include "bootloader.h"
 #include "chain.h"
+#include "detection.h"
 #include "digits.h"
 #include "frames.h"
 #include "levels.h"
@@ -12,6 +14,7 @@
 #include "productindex.h"
 #include "profile.h"
 #include "serialport.h"
+#include "stopflag.h"
 #include "threaddownloadflash.h"
 #include "timing.h"
 
@@ -24,12 +27,6 @@ using namespace frames;
 
 namespace {
 // Wait counts (polls of 10 ms) of the exchanges that are not a parameter's.
-constexpr int DetectWait = 10;
-constexpr int NtcCheckWait = 10;
-constexpr int EnterBLAppWait = 5;
-constexpr int CheckMCUModeWait = 10;
-constexpr int EnterBLWait = 5;
-constexpr int ExitWait = 5;
 // The add-on dialog's: the constant lumen output's time reads point by point, its other
 // frames, the counters and the smart timer dim reads.
 constexpr int CloTimeReadWaits[8] = {5, 100, 10, 5, 5, 5, 5, 5};
@@ -69,6 +66,7 @@ void DriverSession::requestStop() {
     if (auto* thread = qobject_cast<ThreadDownLoadFlash*>(download.data())) thread->stop();
     // A step still in its pause has sent nothing: it ends here. One on the wire runs out.
     if (running) running->stopAfterCurrent();
+    if (sequence) sequence->stopAfterCurrent();
 }
 
 void DriverSession::begin() { failures.clear(); }
@@ -123,34 +121,44 @@ ExchangeFailure DriverSession::checkTool() {
 Detection DriverSession::detect() {
     begin();
     Detection found;
-    emit progress(0, 2, QStringLiteral("product index"));
-    const std::optional<QByteArray> index =
-        exchange(QStringLiteral("ReadProductIndex"), CMDReadProductIndex(), DetectWait);
-    const std::optional<ProductDecoding> decoded = index ? decodeProductIndex(*index) : std::nullopt;
-    if (decoded) {
+    DetectionHooks hooks;
+    hooks.identified = [&found](const ProductDecoding& decoded, int productIndex) {
         found.mode = Detection::Normal;
-        found.detectedType = decoded->driverType;
-        found.model = modelByDetectedType(decoded->driverType);
-        found.productIndex = *ack::u16(*index);
-        if (found.model && modelInfo(*found.model).readsFirmwareVersion) {
-            emit progress(1, 2, QStringLiteral("firmware version"));
-            if (const auto version =
-                    exchange(QStringLiteral("ReadFwVersion"), CMDReadFwVersion(), DetectWait))
-                found.firmwareVersion = ack::u8(*version);
-        }
-        return found;
-    }
-    if (stopping) return found;
-    emit progress(1, 2, QStringLiteral("update mode"));
-    if (exchange(QStringLiteral("CheckBootloaderMode"), CMDCheckBootloaderMode(), DetectWait)) {
+        found.detectedType = decoded.driverType;
+        found.model = modelByDetectedType(decoded.driverType);
+        found.productIndex = productIndex;
+    };
+    hooks.inUpdateMode = [&found] {
         found.mode = Detection::Update;
         found.detectedType = DriverInBootloader;
-        return found;
-    }
+    };
+    run(detection(hooks));
+    if (found.model && modelInfo(*found.model).readsFirmwareVersion)
+        run(firmwareVersionRead([&found](std::optional<int> version) { found.firmwareVersion = version; }));
     // Why nothing was found: the product index's failure tells more than the mode check's (a
     // driver in its application is silent to that), unless the port went away meanwhile.
-    found.cause = cause();
+    if (found.mode == Detection::NoDriver) found.cause = cause();
     return found;
+}
+
+bool DriverSession::runSequence(const QVector<BootRow>& rows, BootHooks hooks) {
+    if (stopping) return false;
+    // Nobody to ask: a prompt is answered at once.
+    hooks.prompt = [](const QString&, std::function<void()> go) { go(); };
+    bool succeeded = false;
+    bool ended = false;
+    QEventLoop loop;
+    hooks.finished = [&](bool ok) {
+        succeeded = ok;
+        ended = true;
+        loop.quit();
+    };
+    waiting = &loop;
+    sequence = BootSequence::start(link, tag, rows, hooks, this);
+    // A sequence may end before start() returns (a first row written directly, without a pause).
+    if (!ended) loop.exec();
+    waiting = nullptr;
+    return succeeded && !stopping;
 }
 
 namespace {
@@ -461,29 +469,33 @@ FlashReport DriverSession::flash(DriverModel model, const QByteArray& image, con
     report.blockCount = flashBlockCount(image.size());
     const auto end = [&](FlashReport::Failure failure) {
         report.failure = failure;
+        if (!link.isPortOpen()) lost = true; // the entry's rows report no kind of their own
         report.cause = cause();
         report.outcome = stopping ? Outcome::Stopped : Outcome::Failed;
         return report;
     };
+    // An image that could never be sent is refused before the driver leaves its application.
+    if (storedImageSize(programInfo, kind) != quint32(image.size())) return end(FlashReport::SizeMismatch);
     if (!inUpdateMode) {
         emit progress(0, 100, QStringLiteral("enter update mode"));
-        if (!exchange(QStringLiteral("EnterBLFromAPP"), CMDEnterBLApp(), EnterBLAppWait))
-            return end(FlashReport::EnterFailed);
-        if (!exchange(QStringLiteral("CheckMCUMode"), CMDCheckMCUMode(), CheckMCUModeWait))
-            return end(FlashReport::NotInUpdateMode);
+        bool entered = false;
+        BootHooks hooks;
+        hooks.rowDone = [&entered](const BootRow& row, bool answered) {
+            if (row.way == BootWay::Acknowledged && row.mustAnswer == false) entered = answered;
+        };
+        if (!runSequence(enterFromApplication(), hooks))
+            return end(stopping ? FlashReport::None
+                       : entered ? FlashReport::NotInUpdateMode
+                                 : FlashReport::EnterFailed);
     }
     if (stopping) return end(FlashReport::None);
-    for (int i = 0; i < 2; ++i) {
-        if (link.exchangeOnce(CMDEnterBL(), EnterBLWait).failure == ExchangeFailure::Vanished) {
-            lost = true;
-            return end(FlashReport::NotInUpdateMode);
-        }
-        QThread::msleep(ulong(timing().enterBlPauseMs));
+    StopFlag unstopped; // the two enter frames are short and bounded: at most 0.3 s
+    if (runPlainRows(link, enterBeforeDownload(), unstopped).failure == ExchangeFailure::Vanished) {
+        lost = true;
+        return end(FlashReport::NotInUpdateMode);
     }
-    if (storedImageSize(programInfo, kind) != quint32(image.size())) return end(FlashReport::SizeMismatch);
 
-    ThreadDownLoadFlash thread(link, image,
-                               firmwareInformation(programInfo, kind, modelInfo(model).writesBootFlag));
+    ThreadDownLoadFlash thread(link, downloadRows(image, programInfo, kind, modelInfo(model).writesBootFlag));
     download = &thread;
     QEventLoop loop;
     bool ok = false;
@@ -511,7 +523,7 @@ FlashReport DriverSession::flash(DriverModel model, const QByteArray& image, con
         return end(FlashReport::Download);
     }
     report.percent = 100;
-    link.SerialWriteWithoutRetry(CMDExit(), ExitWait);
+    runPlainRows(link, exitUpdateMode(), unstopped);
     return report;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bootloader.h"
 #include "chain.h"
 #include "firmwareinfo.h"
 #include "models.h"
@@ -162,6 +163,10 @@ private:
     // Reads `plan` with `chain` (made with the hooks that fill the plan's values).
     ReadReport readInto(QVector<ParameterValue> plan, const std::function<Chain(const OpHooks&, const QVector<ParameterValue>&)>& chain);
 
+    // Plays a sequence of the bootloader's rows until it is over, as run() plays a chain; prompts
+    // are answered at once. True when every row that must be answered was.
+    bool runSequence(const QVector<BootRow>& rows, BootHooks hooks);
+
     // One acknowledged exchange, after `pauseMs`. The acknowledgement, or nothing when the
     // exchange failed or a stop came first.
     std::optional<QByteArray> exchange(const QString& tag, const QByteArray& frame, int wait, int pauseMs = 0);
@@ -177,4 +182,5 @@ private:
     bool lost = false;
     QVector<std::pair<Item, ExchangeFailure>> failures; // of the current call, in order
     QPointer<QObject> download;
+    QPointer<BootSequence> sequence;
 };

@@ -1,6 +1,7 @@
 #include "productionrun.h"
 
 #include "firmwareinfo.h"
+#include "firmwarerefusal.h"
 #include "frames.h"
 #include "hexparser.h"
 #include "productindex.h"
@@ -15,21 +16,14 @@
 
 std::optional<ProductionSetup::Firmware> ProductionSetup::loadFirmware(const QString& path, DriverModel model,
                                                                        QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
+    FirmwareFile file;
+    const QString refusal = firmwareRefusal(path, model, FlashKind::Application, &file);
+    if (!refusal.isEmpty()) {
+        // A sentence of its own in the production dialog.
+        *error = refusal + QLatin1Char('.');
         return std::nullopt;
     }
-    const std::optional<HexImages> images = parseHexImages(file.readAll(), modelInfo(model).hexLayout);
-    if (!images) {
-        *error = QStringLiteral("%1 is not an Intel HEX file.").arg(QFileInfo(path).fileName());
-        return std::nullopt;
-    }
-    if (!images->hasApp()) {
-        *error = QStringLiteral("%1 holds no application image.").arg(QFileInfo(path).fileName());
-        return std::nullopt;
-    }
-    return Firmware{images->app, images->info, storedImageInfo(images->info, FlashKind::Application).version};
+    return Firmware{file.image, file.images.info, storedImageInfo(file.images.info, FlashKind::Application).version};
 }
 
 ProductionRun::ProductionRun(SerialPort& link, ProductionSetup setup, QObject* parent)
