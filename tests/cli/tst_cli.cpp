@@ -381,7 +381,7 @@ void TestCli::writeAddonThenReadIt() {
     QCOMPARE(tool.param(ParamCloLevelStep, 0, 1), 204u);
     QCOMPARE(tool.param(ParamCloTimeStep, 0, 7), 70u);
     // 250, 8, 21, 24, 0, 0, 178 and the checksum 481 - 256 = 225.
-    QVERIFY(tool.hostFrames().contains(QByteArray::fromHex("fa081518000000b2e1")));
+    QVERIFY(tool.hostFrames().contains(QByteArray::fromHex("fa0815180000b2e1")));
     const Result r = runCli(&tool, {"--sim", "tx3", "read", "--addon"});
     QCOMPARE(r.status, 0);
     QStringList lines = r.out.split('\n');
