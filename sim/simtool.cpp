@@ -221,6 +221,8 @@ OpenFailure SimTool::openFailure(const QString& name) const {
         return {OpenFailure::Other, {}, QStringLiteral("Input/output error")};
     case SimPortKind::NoAccess:
         return {OpenFailure::NoAccess, QStringLiteral("dialout"), QStringLiteral("Permission denied")};
+    case SimPortKind::RootOnly:
+        return {OpenFailure::NoAccess, {}, QStringLiteral("Permission denied")};
     case SimPortKind::Busy:
         return {OpenFailure::Busy, {}, QStringLiteral("Device or resource busy")};
     default:
@@ -232,7 +234,8 @@ bool SimTool::open(const QString& name) {
     std::unique_lock<std::mutex> lock(mutex);
     PortState* p = findPort(name);
     const bool refused = p && (p->port.kind == SimPortKind::Unopenable ||
-                               p->port.kind == SimPortKind::NoAccess || p->port.kind == SimPortKind::Busy);
+                               p->port.kind == SimPortKind::NoAccess || p->port.kind == SimPortKind::RootOnly ||
+                               p->port.kind == SimPortKind::Busy);
     if (!p || refused || (p->port.kind == SimPortKind::Tool && !plugged)) return false;
     p->open = true;
     p->input.clear();
@@ -263,6 +266,7 @@ bool SimTool::write(const QString& name, const QByteArray& bytes) {
     case SimPortKind::Silent:
     case SimPortKind::Unopenable:
     case SimPortKind::NoAccess:
+    case SimPortKind::RootOnly:
     case SimPortKind::Busy:
         record(name, true, bytes);
         break;

@@ -31,6 +31,7 @@ enum class SimPortKind {
     Garbage,     // answers every frame with bytes that make no sense
     Unopenable,  // listed, but cannot be opened
     NoAccess,    // listed, but the account may not open it (its group is "dialout")
+    RootOnly,    // listed, but owned by root with no group that may use it
     Busy,        // listed, but another program holds it
 };
 

@@ -8,6 +8,7 @@
 // listens to) to the bench's own value-notification slot, connected after the dialog's.
 
 #include "addonfunctionswin.h"
+#include "chartscompat.h"
 #include "frames.h"
 #include "serialport.h"
 #include "simtool.h"
@@ -26,8 +27,6 @@
 #include <QtCharts/QXYSeries>
 #include <algorithm>
 #include <cstdio>
-
-using namespace QtCharts;
 
 namespace {
 

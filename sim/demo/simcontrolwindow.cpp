@@ -8,7 +8,10 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -24,6 +27,7 @@ SimControlWindow::SimControlWindow(SimTool& tool, QWidget* parent)
     controls->addWidget(buildDriversGroup());
     controls->addWidget(buildFaultsGroup());
     controls->addWidget(buildProductionGroup());
+    controls->addWidget(buildSampleImagesGroup());
     controls->addStretch();
     top->addLayout(controls);
     top->addWidget(buildWireGroup(), 1);
@@ -42,6 +46,36 @@ SimControlWindow::SimControlWindow(SimTool& tool, QWidget* parent)
 
 SimControlWindow::~SimControlWindow() {
     tool.setObserver({});
+}
+
+QWidget* SimControlWindow::buildSampleImagesGroup() {
+    sampleImagesGroup = new QGroupBox(QStringLiteral("Firmware update"));
+    auto* layout = new QVBoxLayout(sampleImagesGroup);
+    sampleImages = new QLabel;
+    sampleImages->setObjectName(QStringLiteral("sampleImages"));
+    sampleImages->setWordWrap(true);
+    sampleImages->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(sampleImages);
+    sampleImagesGroup->hide();
+    return sampleImagesGroup;
+}
+
+void SimControlWindow::showSampleImages(const QString& dir) {
+    sampleImages->setText(
+        dir.isEmpty()
+            ? QStringLiteral("The sample firmware images were not found.")
+            : QStringLiteral("Sample images to try an update with, for the simulated drivers only (never for a "
+                             "real driver), are in\n%1\n(\"Firmware update\" in a model window, then Browse.)")
+                  .arg(QDir::toNativeSeparators(dir)));
+    sampleImagesGroup->show();
+}
+
+QString SimControlWindow::sampleImagesBeside(const QString& programDir) {
+    const QDir here(programDir);
+    for (const QString& candidate : {here.filePath(QStringLiteral("sample-images")),
+                                     here.filePath(QStringLiteral("../share/drelvo-config/sample-images"))})
+        if (QFileInfo(candidate + QStringLiteral("/README")).isFile()) return QDir::cleanPath(candidate);
+    return {};
 }
 
 void SimControlWindow::closeEvent(QCloseEvent* event) {

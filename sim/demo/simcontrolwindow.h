@@ -6,6 +6,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLabel;
 class QSpinBox;
 class SimTool;
 struct SimRecord;
@@ -20,6 +22,14 @@ public:
     explicit SimControlWindow(SimTool& tool, QWidget* parent = nullptr);
     ~SimControlWindow() override;
 
+    // Points the user at the sample firmware images in `dir`, to try an update with; an empty
+    // `dir` says they were not found.
+    void showSampleImages(const QString& dir);
+    // The sample images of the demo whose program lies in `programDir`: beside it in the build
+    // tree, under the data folder where it is installed (found from where the program is, so
+    // that any prefix works). Empty when there are none.
+    static QString sampleImagesBeside(const QString& programDir);
+
 signals:
     void closed();
 
@@ -31,6 +41,7 @@ private:
     QWidget* buildDriversGroup();
     QWidget* buildFaultsGroup();
     QWidget* buildWireGroup();
+    QWidget* buildSampleImagesGroup();
     // The production line (simcontrolwindow_production.cpp).
     enum class NextDriver { Fresh, StopsAnswering, KeepsLevel };
     QWidget* buildProductionGroup();
@@ -53,4 +64,6 @@ private:
     WireLog wire; // what the tool received and answered, filled from the thread that talked to it
     QCheckBox* olderFirmware = nullptr;
     bool productionFault = false; // a fault of the production line's is armed
+    QGroupBox* sampleImagesGroup = nullptr;
+    QLabel* sampleImages = nullptr;
 };

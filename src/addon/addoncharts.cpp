@@ -9,8 +9,6 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
-using namespace QtCharts;
-
 namespace {
 const QDate ReferenceDay(1970, 1, 1);
 

@@ -5,10 +5,7 @@
 #include <QTime>
 #include <QVector>
 
-namespace QtCharts {
-class QChart;
-class QChartView;
-} // namespace QtCharts
+#include "chartscompat.h"
 
 // The curves of the two charts of the add-on dialog, as point lists, and the charts that
 // carry them.
@@ -38,13 +35,13 @@ StdChartWindow stdChartWindow(int modeIndex);
 QVector<QPointF> stdCurvePoints(int modeIndex, const QVector<QTime>& times, const QVector<int>& levels);
 
 // New charts with their axes, titles, no legend, and one curve, empty until it is drawn.
-QtCharts::QChart* newCloChart();
-QtCharts::QChart* newStdChart();
+QChart* newCloChart();
+QChart* newStdChart();
 
 // Puts `points` into the chart's curve; the schedule's chart also shows the mode's window.
 // The chart itself stays: only what changed is laid out and painted again.
-void drawCloCurve(QtCharts::QChart* chart, const QVector<QPointF>& points);
-void drawStdCurve(QtCharts::QChart* chart, int modeIndex, const QVector<QPointF>& points);
+void drawCloCurve(QChart* chart, const QVector<QPointF>& points);
+void drawStdCurve(QChart* chart, int modeIndex, const QVector<QPointF>& points);
 
 // Hands `chart` to `view` and deletes the chart it showed before (the view lets go of it).
-void showChart(QtCharts::QChartView* view, QtCharts::QChart* chart);
+void showChart(QChartView* view, QChart* chart);

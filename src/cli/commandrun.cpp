@@ -99,11 +99,29 @@ QStringList CommandRun::portsToLookAt() const {
     return SystemPortLister().ports();
 }
 
+bool CommandRun::openToLook(const QString& name) {
+    if (link->openPort(name)) return true;
+    if (link->openFailure().kind == OpenFailure::NoAccess) {
+        deniedPort = name;
+        denial = link->openFailure();
+    }
+    return false;
+}
+
+void CommandRun::adviseAccess() {
+    if (deniedPort.isEmpty()) return;
+    err << serialAccessAdvice(devicePath(deniedPort), denial, loginName()) << '\n';
+}
+
 int CommandRun::connectTool() {
     for (const QString& name : portsToLookAt()) {
-        if (!link->openPort(name)) {
-            if (!request.port.isEmpty())
-                return failure(QStringLiteral("cannot open %1: %2").arg(name, describeOpenFailure(link->openFailure())));
+        if (!openToLook(name)) {
+            if (!request.port.isEmpty()) {
+                const int status =
+                    failure(QStringLiteral("cannot open %1: %2").arg(name, describeOpenFailure(link->openFailure())));
+                adviseAccess();
+                return status;
+            }
             continue;
         }
         if (session->checkTool()) {
@@ -113,6 +131,12 @@ int CommandRun::connectTool() {
         link->closePort();
     }
     if (!request.port.isEmpty()) return failure(QStringLiteral("the tool does not answer on %1").arg(request.port));
+    if (!deniedPort.isEmpty()) {
+        const int status = failure(QStringLiteral("no port with the tool found; %1 exists but cannot be opened: %2")
+                                       .arg(devicePath(deniedPort), describeOpenFailure(denial)));
+        adviseAccess();
+        return status;
+    }
     return failure(QStringLiteral("no port with the tool found (see drelvo-cli ports)"));
 }
 

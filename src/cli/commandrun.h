@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli.h"
+#include "device.h"
 #include "driversession.h"
 #include "output.h"
 #include "request.h"
@@ -34,6 +35,11 @@ public:
     QStringList portsToLookAt() const;
     // Opens the port the tool answers on: --port, or the first port of the list where it does.
     int connectTool();
+    // Opens a port for looking at it, taking note of a port that refused the account.
+    bool openToLook(const QString& name);
+    // When a port refused the account: says on standard error which device, and what gives
+    // access (the group, and a new login), as the detection dialog does.
+    void adviseAccess();
     // Detection, and the model the command works on.
     int detectModel(bool allowUpdateMode);
 
@@ -51,6 +57,9 @@ public:
 
 private:
     std::unique_ptr<WireLogFile> wireFile;
+    // The last port that refused the account, and why.
+    QString deniedPort;
+    OpenFailure denial;
 
 public:
     std::unique_ptr<DriverSession> session;

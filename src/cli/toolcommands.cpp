@@ -12,7 +12,7 @@ int runPorts(CommandRun& run) {
     QString toolPort;
     for (const QString& name : run.portsToLookAt()) {
         QString status;
-        if (!run.link->openPort(name)) {
+        if (!run.openToLook(name)) {
             status = QStringLiteral("cannot open: ") + describeOpenFailure(run.link->openFailure());
         } else {
             status = run.session->checkTool() ? QStringLiteral("tool") : QStringLiteral("no tool");
@@ -25,6 +25,8 @@ int runPorts(CommandRun& run) {
     o.set("ports", list);
     o.set("tool", toolPort.isEmpty() ? QJsonValue() : QJsonValue(toolPort));
     run.print(o);
+    // A port the account may not use matters only while the tool is not found.
+    if (toolPort.isEmpty()) run.adviseAccess();
     return toolPort.isEmpty() ? ExitFailed : ExitOk;
 }
 

@@ -87,7 +87,7 @@ void WireLogWindow::save() {
 QAction* addWireLogAction(QWidget* window, SerialPort& port, std::function<QString()> model) {
     auto* action = new QAction(QStringLiteral("Wire log"), window);
     action->setObjectName(QStringLiteral("actionWireLog"));
-    action->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_L));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     action->setShortcutContext(Qt::WindowShortcut);
     action->setToolTip(QStringLiteral("The frames and answers on the wire, to save for support (Ctrl+L)"));
     window->addAction(action);

@@ -1,5 +1,6 @@
 #include "driverwindow.h"
 
+#include "aboutbox.h"
 #include "addonfunctionswin.h"
 #include "blwin.h"
 #include "frames.h"
@@ -57,11 +58,12 @@ void DriverWindow::begin(const FormWidgets& widgets, bool state, int commway) {
     }
     InitUI();
     SignalAndSlot();
-    // The wire log joins the end of the tool bar, so nothing of the form moves.
+    // The wire log and About join the end of the tool bar, so nothing of the form moves.
     QAction* wireLog = addWireLogAction(this, CurrentSerial, [this] {
         return modelInfo(model()).name + (isBroadcast() ? QStringLiteral(", broadcast mode") : QString());
     });
-    if (auto* bar = findChild<QToolBar*>()) bar->addAction(wireLog);
+    QAction* about = addAboutAction(this);
+    if (auto* bar = findChild<QToolBar*>()) bar->addActions({wireLog, about});
 }
 
 void DriverWindow::InitUI() {

@@ -11,10 +11,7 @@
 namespace {
 // What the system said about a port that did not open.
 OpenFailure refusalOf(const QSerialPort& port) {
-    // QSerialPort takes a bare name as a device in /dev.
-    const QString path = port.portName().startsWith(QLatin1Char('/'))
-                             ? port.portName()
-                             : QStringLiteral("/dev/") + port.portName();
+    const QString path = devicePath(port.portName());
     const bool mayReadWrite = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
     OpenFailure failure;
     failure.kind = openFailureKind(port.error(), mayReadWrite);

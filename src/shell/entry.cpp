@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <cstdlib>
 #include <cstring>
 
 void setHighDpiPolicy() {
@@ -11,19 +12,30 @@ void setHighDpiPolicy() {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
 }
 
-void describeCommandLine(QCommandLineParser& parser) {
+void describeStandardOptions(QCommandLineParser& parser, const char* description) {
     QCoreApplication::setApplicationVersion(QString::fromLatin1(DrelvoVersion));
-    parser.setApplicationDescription(
-        QStringLiteral("Configures DRELVO LED drivers over DMX512/RDM through the USB-serial tool.\n"
-                       "Finds the tool among the serial ports and opens the window of the driver model "
-                       "behind it."));
+    parser.setApplicationDescription(QString::fromUtf8(description));
     parser.addHelpOption();
     parser.addVersionOption();
 }
 
-bool asksForInformation(int argc, char* argv[]) {
+void describeCommandLine(QCommandLineParser& parser) {
+    describeStandardOptions(parser, "Configures DRELVO LED drivers over DMX512/RDM through the USB-serial tool.\n"
+                                    "Finds the tool among the serial ports and opens the window of the driver "
+                                    "model behind it.");
+}
+
+void answerInformationRequest(int argc, char* argv[], DescribeOptions describe) {
+    bool asks = false;
     for (int i = 1; i < argc; ++i)
         for (const char* option : {"--help", "-h", "--help-all", "--version", "-v"})
-            if (std::strcmp(argv[i], option) == 0) return true;
-    return false;
+            asks = asks || std::strcmp(argv[i], option) == 0;
+    if (!asks) return;
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    describe(parser);
+    // Help and version print and end the process here; a command line they do not fit is refused
+    // with its message, also without a window.
+    parser.process(app);
+    std::exit(0);
 }

@@ -5,8 +5,18 @@ class QCommandLineParser;
 // The scaling policy of the program's windows. Must run before the application object exists.
 void setHighDpiPolicy();
 
-// The program's options: --help and --version, nothing else. Sets the version it prints.
+// What a program's options are described with: its description and options besides --help and
+// --version.
+using DescribeOptions = void (*)(QCommandLineParser& parser);
+
+// The options every windowed program of the package takes, --help and --version, under its
+// `description`. Sets the version --version prints: the package's version.
+void describeStandardOptions(QCommandLineParser& parser, const char* description);
+
+// The program proper's options: --help and --version, nothing else.
 void describeCommandLine(QCommandLineParser& parser);
-// Whether the command line asks only to print something (help or version), which needs no
-// display: the caller then parses it on a core application and never builds a window.
-bool asksForInformation(int argc, char* argv[]);
+
+// When the command line asks only to print something (help or version), prints it from a core
+// application and ends the process: that needs no display, so it never builds a window. Returns
+// otherwise.
+void answerInformationRequest(int argc, char* argv[], DescribeOptions describe);

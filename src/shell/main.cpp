@@ -6,14 +6,8 @@
 #include <QCommandLineParser>
 
 int main(int argc, char* argv[]) {
-    // Help and version print and end; they need no display.
-    if (asksForInformation(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        QCommandLineParser parser;
-        describeCommandLine(parser);
-        parser.process(app);
-        return 0;
-    }
+    // Help and version need no display: answered before any window exists.
+    answerInformationRequest(argc, argv, describeCommandLine);
     setHighDpiPolicy();
     QApplication app(argc, argv);
     QCommandLineParser parser;

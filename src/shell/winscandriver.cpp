@@ -1,5 +1,6 @@
 #include "winscandriver.h"
 
+#include "aboutbox.h"
 #include "chain.h"
 #include "frames.h"
 #include "logline.h"
@@ -7,7 +8,6 @@
 #include "productindex.h"
 #include "prompts.h"
 #include "resources.h"
-#include "serialaccess.h"
 #include "serialport.h"
 #include "style.h"
 #include "timing.h"
@@ -48,14 +48,17 @@ WinScanDriver::WinScanDriver(SerialPort& port, QWidget* parent)
 
 void WinScanDriver::addWireLogEntry() {
     QAction* wireLog = addWireLogAction(this, CurrentSerial, [this] { return detectedModel(); });
-    // The form is full: the wire log is offered in the log view's own menu, and by Ctrl+L.
+    QAction* about = addAboutAction(this);
+    // The form is full: the wire log and About are offered in the log view's own menu, and by
+    // Ctrl+L and F1.
     QTextBrowser* log = uiScanDriverType->textBrowserLog;
-    log->setToolTip(QStringLiteral("Right-click or Ctrl+L: the wire log"));
+    log->setToolTip(QStringLiteral("Right-click or Ctrl+L: the wire log; F1: About"));
     log->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(log, &QWidget::customContextMenuRequested, this, [log, wireLog](const QPoint& at) {
+    connect(log, &QWidget::customContextMenuRequested, this, [log, wireLog, about](const QPoint& at) {
         std::unique_ptr<QMenu> menu(log->createStandardContextMenu(at));
         menu->addSeparator();
         menu->addAction(wireLog);
+        menu->addAction(about);
         menu->exec(log->viewport()->mapToGlobal(at));
     });
 }
@@ -111,7 +114,9 @@ void WinScanDriver::ScanToolConnected() {
     }
     DisplayInfo(QStringLiteral("Start scan all connected ports."));
     const QStringList names = CurrentSerial.listedPorts();
-    QString deniedGroup; // a port refused the account: the group that would grant access
+    // A port that refused the account, and why: what the user is told to do about it.
+    QString deniedPort;
+    OpenFailure denial;
     for (const QString& name : names) {
         DisplayInfo(QStringLiteral("Start detect port: ") + name);
         // A port that will not open says why, in the system's terms; one that fails after
@@ -120,7 +125,10 @@ void WinScanDriver::ScanToolConnected() {
             const OpenFailure failure = CurrentSerial.openFailure();
             logPort(name,
                     QStringLiteral("can not be opened: ") + describeOpenFailure(failure) + QLatin1Char('.'));
-            if (failure.kind == OpenFailure::NoAccess) deniedGroup = failure.group;
+            if (failure.kind == OpenFailure::NoAccess) {
+                deniedPort = name;
+                denial = failure;
+            }
             continue;
         }
         if (!CurrentSerial.discardInput() || !CurrentSerial.writeDirect(frames::CMDCheckTool())) continue;
@@ -141,15 +149,15 @@ void WinScanDriver::ScanToolConnected() {
         }
     }
     DisplayInfo(QStringLiteral("Can not find the tool."));
-    if (!deniedGroup.isEmpty()) adviseSerialAccess(deniedGroup);
+    if (!deniedPort.isEmpty()) adviseSerialAccess(deniedPort, denial);
 }
 
-void WinScanDriver::adviseSerialAccess(const QString& group) {
+void WinScanDriver::adviseSerialAccess(const QString& port, const OpenFailure& failure) {
     // Once a run: the scan comes again on every change of the port list, and the advice
     // changes nothing until the user has logged in again.
     if (accessAdviceGiven) return;
     accessAdviceGiven = true;
-    tip(this, serialAccessAdvice(group));
+    tip(this, serialAccessAdvice(devicePath(port), failure, loginName()));
 }
 
 void WinScanDriver::slot_DetectDriverState() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -55,7 +57,7 @@ protected:
 private:
     void logPort(const QString& name, const QString& text);
     // Tells the user, once a run, how an account gets access to the serial ports.
-    void adviseSerialAccess(const QString& group);
+    void adviseSerialAccess(const QString& port, const OpenFailure& failure);
     // The wire log: Ctrl+L and an entry in the log view's menu.
     void addWireLogEntry();
     // The driver model as the wire log's header names it.

@@ -15,8 +15,6 @@
 #include <QtTest>
 #include <time.h>
 
-using namespace QtCharts;
-
 // A point of the schedule chart as the axis shows it: local date, time of day, level.
 struct At {
     QDate date;

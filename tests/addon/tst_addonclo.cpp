@@ -2,6 +2,7 @@
 // point's time, the switch, and failures part-way.
 
 #include "addonrig.h"
+#include "chartscompat.h"
 #include "frames.h"
 #include "timing.h"
 
@@ -13,7 +14,6 @@
 #include <QtTest>
 
 using namespace frames;
-using namespace QtCharts;
 
 namespace {
 QString hourBox(int point) {

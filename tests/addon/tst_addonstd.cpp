@@ -15,7 +15,6 @@
 #include <QtTest>
 
 using namespace frames;
-using namespace QtCharts;
 
 namespace {
 QByteArray writeTime(int i, int v) {

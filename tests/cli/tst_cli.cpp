@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "frames.h"
 #include "hexwriter.h"
+#include "openfailure.h"
 #include "scratchfile.h"
 #include "simtool.h"
 #include "timing.h"
@@ -53,6 +54,8 @@ private slots:
     void helpPerCommand();
     void noToolOnAnyPort();
     void portThatCannotBeOpened();
+    void accountWithoutSerialAccess_data();
+    void accountWithoutSerialAccess();
     void readBackDifferenceExitsThree();
     void silentDriverMidApplyNamesTheParameter();
     void saveThenApply();
@@ -284,6 +287,65 @@ void TestCli::portThatCannotBeOpened() {
     const Result r = runCli(nullptr, {"--port", "/nonexistent/ttyUSB9", "detect"});
     QCOMPARE(r.status, 1);
     QCOMPARE(r.err, QStringLiteral("drelvo-cli: cannot open /nonexistent/ttyUSB9: no such device\n"));
+}
+
+void TestCli::accountWithoutSerialAccess_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("toolPlugged");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("firstLine"); // of standard error; the advice follows it
+    QTest::addColumn<QStringList>("advised");
+    QTest::addColumn<QStringList>("notAdvised");
+    const QStringList group{"group \"dialout\"", "sudo usermod -aG dialout " + loginName() + "\n",
+                            "log out and log in again", "takes effect at the next login"};
+    const QStringList root{"/dev/ttyS0 is owned by root and no group may use it, so joining a group would not help",
+                           "log out and log in again"};
+    const QString groupDenied = "permission denied; serial access is granted by the group dialout";
+    const QString rootDenied = "permission denied; it is owned by root and no group may use it";
+    const QString mayNot = "Your user account may not open /dev/ttyS0, so the tool can not be found.";
+    QTest::newRow("detect, group") << int(SimPortKind::NoAccess) << false << "detect" << 1
+                                   << "drelvo-cli: no port with the tool found; /dev/ttyS0 exists but cannot be "
+                                      "opened: " + groupDenied
+                                   << (QStringList{mayNot} + group) << QStringList{"owned by root"};
+    QTest::newRow("detect, root only") << int(SimPortKind::RootOnly) << false << "detect" << 1
+                                       << "drelvo-cli: no port with the tool found; /dev/ttyS0 exists but cannot "
+                                          "be opened: " + rootDenied
+                                       << (QStringList{mayNot} + root) << QStringList{"usermod", "\"dialout\". "};
+    QTest::newRow("ports, group") << int(SimPortKind::NoAccess) << false << "ports" << 1 << mayNot
+                                  << group << QStringList{"owned by root"};
+    QTest::newRow("ports, root only") << int(SimPortKind::RootOnly) << false << "ports" << 1 << mayNot << root
+                                      << QStringList{"usermod"};
+    // Once the tool answers on another port, the refused one does not matter.
+    QTest::newRow("detect, tool found") << int(SimPortKind::NoAccess) << true << "detect" << 0 << QString()
+                                        << QStringList{} << QStringList{"may not open", "usermod"};
+    QTest::newRow("ports, tool found") << int(SimPortKind::NoAccess) << true << "ports" << 0 << QString()
+                                       << QStringList{} << QStringList{"may not open", "usermod"};
+}
+
+void TestCli::accountWithoutSerialAccess() {
+    QFETCH(int, kind);
+    QFETCH(bool, toolPlugged);
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QString, firstLine);
+    QFETCH(QStringList, advised);
+    QFETCH(QStringList, notAdvised);
+    SimTool tool;
+    tool.setPorts({{"ttyS0", SimPortKind(kind)}, {"ttyUSB0", SimPortKind::Tool}});
+    tool.setToolPlugged(toolPlugged);
+    const Result r = runCli(&tool, {"--sim", "tx3", command});
+    QCOMPARE(r.status, status);
+    if (!firstLine.isEmpty()) QCOMPARE(r.err.section('\n', 0, 0), firstLine);
+    for (const QString& text : advised)
+        QVERIFY2(r.err.contains(text), qPrintable(QStringLiteral("lacks '%1' in:\n%2").arg(text, r.err)));
+    for (const QString& text : notAdvised)
+        QVERIFY2(!r.err.contains(text), qPrintable(QStringLiteral("has '%1' in:\n%2").arg(text, r.err)));
+    // The listing names the refused device with its reason.
+    if (command == QLatin1String("ports"))
+        QVERIFY2(r.out.contains(QRegularExpression("^ttyS0 +cannot open: permission denied; ")), qPrintable(r.out));
+    // Nothing is sent to a port that did not open.
+    QVERIFY(tool.writesTo("ttyS0").isEmpty());
 }
 
 void TestCli::readBackDifferenceExitsThree() {

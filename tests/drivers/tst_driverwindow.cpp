@@ -172,10 +172,14 @@ void TestDriverWindow::toolBarCarriesSaveAndLoad() {
     QCOMPARE(bar->windowTitle(), QStringLiteral("toolBar"));
     QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     const QList<QAction*> actions = bar->actions();
-    // Save and Load as the form gives them, Production beside them, then the wire log at the end.
-    QCOMPARE(actions.size(), 5);
+    // Save and Load as the form gives them, Production beside them, then the wire log and About
+    // at the end.
+    QCOMPARE(actions.size(), 6);
     QCOMPARE(actions[4]->objectName(), QStringLiteral("actionWireLog"));
     QCOMPARE(actions[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    QCOMPARE(actions[5]->objectName(), QStringLiteral("actionAbout"));
+    QCOMPARE(actions[5]->text(), QStringLiteral("About"));
+    QCOMPARE(actions[5]->shortcut(), QKeySequence(QKeySequence::HelpContents));
     QVERIFY(actions[0]->isSeparator());
     QCOMPARE(actions[1]->objectName(), QStringLiteral("actionSaveprofile"));
     QCOMPARE(actions[1]->text(), QStringLiteral("Save"));

@@ -32,6 +32,17 @@ if ! grep -q '^DRELVO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   done
 fi
 
+# Each program links the Qt it was built for and nothing of the other major version: libraries
+# of both in one process would clash at run time.
+qt=$(sed -n 's/^DRELVO_QT_MAJOR:STRING=//p' "$build/CMakeCache.txt")
+case "$qt" in 5) other=6 ;; 6) other=5 ;; *) fail "the build names no Qt major version" ;; esac
+for program in "${programs[@]}"; do
+  libs=$(ldd "$copy/bin/$program") || fail "ldd cannot read $program"
+  grep -q "libQt${qt}Core\.so" <<<"$libs" || fail "$program does not link Qt $qt"
+  if grep -q "libQt${other}" <<<"$libs"; then fail "$program links Qt $other: $(grep "libQt${other}" <<<"$libs")"; fi
+done
+echo "the programs link Qt $qt only"
+
 # Runs `PROGRAM --version` from the copy in a namespace where both trees are hidden.
 unshare_args=(--mount)
 [ "$(id -u)" -eq 0 ] || unshare_args+=(--map-root-user)
@@ -61,5 +72,9 @@ desktop-file-validate "$copy/share/applications/drelvo-config.desktop" \
 appstreamcli validate --no-net "$copy/share/metainfo/com.drelvo.config.metainfo.xml"
 for size in 48 128 256; do
   [ -f "$copy/share/icons/hicolor/${size}x${size}/apps/drelvo-config.png" ] || fail "no ${size} px icon"
+done
+# The demo's sample firmware images, where the demo looks for them from its own folder.
+for image in README sample-bootloader-for-simulated-tool-only.hex; do
+  [ -f "$copy/share/drelvo-config/sample-images/$image" ] || fail "sample image $image is not installed"
 done
 echo "installed tree: ok"

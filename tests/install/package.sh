@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: built by scripts/package, it holds the programs, the desktop entries,
-# the icons, the metadata and the manual pages, and lintian finds no error in it.
+# the icons, the metadata and the manual pages; lintian finds no error and no hardening tag in
+# it, and its programs carry the distribution's usual hardening.
 #   package.sh BUILD_DIR SOURCE_DIR VERSION with-cli|without-cli
 set -euo pipefail
 build=$(realpath "$1") source=$(realpath "$2") version=$3 cli=$4
@@ -21,6 +22,10 @@ expected=(
   ./usr/share/man/man1/drelvo-config.1.gz
   ./usr/share/man/man1/drelvo-demo.1.gz
   ./usr/share/doc/drelvo-config/copyright
+  ./usr/share/drelvo-config/sample-images/README
+  ./usr/share/drelvo-config/sample-images/sample-bootloader-for-simulated-tool-only.hex
+  ./usr/share/drelvo-config/sample-images/sample-application-tx3-for-simulated-tool-only.hex
+  ./usr/share/drelvo-config/sample-images/sample-application-tx2-tx1-for-simulated-tool-only.hex
 )
 if [ "$cli" = with-cli ]; then
   expected+=(./usr/bin/drelvo-cli ./usr/share/man/man1/drelvo-cli.1.gz)
@@ -28,8 +33,42 @@ fi
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$contents" || fail "$deb lacks $path"
 done
-dpkg-deb -f "$deb" Depends | grep -q libqt5serialport5 || fail "no dependencies from dpkg-shlibdeps"
+# Its dependencies come from dpkg-shlibdeps: the Qt of the build, and not the other one.
+qt=$(sed -n 's/^DRELVO_QT_MAJOR:STRING=//p' "$build/CMakeCache.txt")
+case "$qt" in 5) other=6 ;; 6) other=5 ;; *) fail "the build names no Qt major version" ;; esac
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q "libqt${qt}serialport${qt}" <<<"$depends" || fail "no Qt $qt dependencies from dpkg-shlibdeps: $depends"
+if grep -q "libqt${other}" <<<"$depends"; then fail "the Qt $qt build's package depends on the other Qt: $depends"; fi
+# The fonts the windows are laid out for (Arial's metrics).
+grep -qE '(^|, )fonts-liberation2(,|$| )' <<<"$depends" || fail "the package does not depend on fonts-liberation2: $depends"
 echo "$deb holds ${#expected[@]} expected paths"
-lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+# With its informational tags too: the hardening tags (hardening-no-relro,
+# hardening-no-fortify-functions, ...) are among them.
+report=$(lintian --display-info --fail-on error "$deb" 2>&1) || fail "lintian reports errors: $report"
+grep -v 'running with root privileges' <<<"$report" || true
+
+# A sanitizer or fuzz build is instrumented instead of hardened, and never installed.
+if grep -qE '^DRELVO_(SANITIZE|TSAN|FUZZ):BOOL=ON' "$build/CMakeCache.txt"; then
+  echo "hardening not checked: an instrumented build"
+else
+  if grep -q 'hardening-' <<<"$report"; then fail "lintian reports a hardening tag"; fi
+  # The hardening read from the programs themselves: position-independent, relocations
+  # read-only and bound at start, the stack protector linked in.
+  unpacked=$(mktemp -d)
+  trap 'rm -rf "$unpacked"' EXIT
+  dpkg-deb -x "$deb" "$unpacked"
+  for program in "$unpacked"/usr/bin/*; do
+    name=$(basename "$program")
+    readelf -h "$program" | grep -q 'Type: *DYN' || fail "$name is not position-independent"
+    readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "$name has no read-only relocations"
+    readelf -dW "$program" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "$name is not bound at start"
+    readelf --dyn-syms -W "$program" | grep -q '__stack_chk_fail' || fail "$name has no stack protector"
+  done
+  # Fortification leaves no mark where no call needs a checked variant: every optimised
+  # compile command of the build carries it.
+  unfortified=$(grep -E '"command": ".* -O[123s] ' "$build/compile_commands.json" |
+                  grep -vc -- '-D_FORTIFY_SOURCE=2' || true)
+  [ "$unfortified" -eq 0 ] || fail "$unfortified optimised compile commands without -D_FORTIFY_SOURCE=2"
+  echo "programs hardened: $(ls "$unpacked"/usr/bin | tr '\n' ' ')"
+fi
 echo "package: ok"

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -35,6 +37,8 @@ private slots:
     void faults();
     void productionLine_data();
     void productionLine();
+    void pointsAtTheSampleImages_data();
+    void pointsAtTheSampleImages();
 
 private:
     std::unique_ptr<SimTool> tool;
@@ -191,6 +195,43 @@ void TestSimControl::productionLine() {
     QCOMPARE(link->SerialWriteWithoutRetry(CMDReadProductIndex(), 10), bytes({1, 0, 166}));
     QVERIFY(!link->SerialWriteWithoutRetry(CMDCurrentProgramming(0, 1000), 10).isEmpty());
     QVERIFY(tool->driver(0).ignoresWrites.isEmpty());
+}
+
+void TestSimControl::pointsAtTheSampleImages_data() {
+    QTest::addColumn<QString>("program"); // the program's folder, in a temporary tree
+    QTest::addColumn<QString>("images");  // where its README lies; empty: nowhere
+    QTest::addColumn<QString>("found");
+    QTest::newRow("build tree") << "build/sim" << "build/sim/sample-images" << "build/sim/sample-images";
+    QTest::newRow("installed") << "usr/bin" << "usr/share/drelvo-config/sample-images"
+                               << "usr/share/drelvo-config/sample-images";
+    QTest::newRow("none") << "usr/bin" << "" << "";
+    QTest::newRow("elsewhere") << "usr/bin" << "opt/sample-images" << "";
+}
+
+void TestSimControl::pointsAtTheSampleImages() {
+    QFETCH(QString, program);
+    QFETCH(QString, images);
+    QFETCH(QString, found);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(program));
+    if (!images.isEmpty()) {
+        QVERIFY(QDir(dir.path()).mkpath(images));
+        QFile readme(dir.filePath(images + "/README"));
+        QVERIFY(readme.open(QIODevice::WriteOnly));
+    }
+    const QString result = SimControlWindow::sampleImagesBeside(dir.filePath(program));
+    QCOMPARE(result, found.isEmpty() ? QString() : QDir::cleanPath(dir.filePath(found)));
+
+    auto* label = panel->findChild<QLabel*>("sampleImages");
+    QVERIFY(label);
+    QVERIFY(!label->isVisible());
+    panel->showSampleImages(result);
+    QVERIFY(label->isVisible());
+    if (found.isEmpty())
+        QCOMPARE(label->text(), QString("The sample firmware images were not found."));
+    else
+        QVERIFY2(label->text().contains("for the simulated drivers only") && label->text().contains(result),
+                 qPrintable(label->text()));
 }
 
 QTEST_MAIN(TestSimControl)

@@ -24,6 +24,7 @@ private slots:
     void noScanWithoutTheWatcher();
     void toolBehindAPseudoTerminal();
     void accountWithoutSerialAccessIsToldOnce();
+    void deviceNoGroupMayUseIsSaidSo();
     void noAdviceWhenTheToolIsFound();
 };
 
@@ -206,6 +207,21 @@ void TestToolScan::accountWithoutSerialAccessIsToldOnce() {
                 .contains("Port: ttyS0 can not be opened: permission denied; serial access is granted by the "
                           "group dialout."));
     QCOMPARE(prompts.asked.size(), 1);
+}
+
+void TestToolScan::deviceNoGroupMayUseIsSaidSo() {
+    ScriptedPrompts prompts;
+    SimProgram p({{"ttyS0", SimPortKind::RootOnly}, {"ttyUSB0", SimPortKind::Tool}}, false);
+    QCOMPARE(logMessages(p.dialog()).last(), NoTool);
+    QVERIFY(logMessages(p.dialog())
+                .contains("Port: ttyS0 can not be opened: permission denied; it is owned by root and no group may "
+                          "use it."));
+    QCOMPARE(prompts.asked.size(), 1);
+    const QString advice = prompts.asked[0].text;
+    QVERIFY2(advice.startsWith("Your user account may not open /dev/ttyS0, so the tool can not be found.") &&
+                 advice.contains("/dev/ttyS0 is owned by root and no group may use it") &&
+                 !advice.contains("usermod"),
+             qPrintable(advice));
 }
 
 void TestToolScan::noAdviceWhenTheToolIsFound() {

@@ -4,6 +4,7 @@
 #include "parameters.h"
 
 #include "digits.h"
+#include "inibytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,7 +180,7 @@ QByteArray withoutSerializedValues(QByteArray ini) {
 std::optional<QVector<ProfileSetting>> readProfile(const QString& path, DriverModel model) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray ini = withoutSerializedValues(file.readAll());
+    const QByteArray ini = withoutSerializedValues(inibytes::asciiOnly(file.readAll()));
     // QSettings reads files only: it reads a copy. A fresh file each time also keeps QSettings'
     // cache from giving back what an earlier file of the same name held.
     QTemporaryFile copy;
@@ -218,7 +219,7 @@ bool writeProfileFile(const QString& path, DriverModel model,
     }
     QFile written(draft);
     if (!written.open(QIODevice::ReadOnly)) return false;
-    const QByteArray ini = written.readAll();
+    const QByteArray ini = inibytes::asWrittenByQt5(written.readAll());
     // Replaced whole: a save that fails part-way leaves the old profile as it was.
     QSaveFile profile(path);
     return profile.open(QIODevice::WriteOnly) && profile.write(ini) == ini.size() && profile.commit();

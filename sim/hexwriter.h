@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// Small Intel HEX texts for the firmware tests, written record by record.
+// Small Intel HEX texts written record by record: the firmware tests' files and the demo's
+// sample images.
 namespace hexwriter {
 
 // One record line with its checksum, upper-case digits, CR LF.

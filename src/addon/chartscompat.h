@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtGlobal>
+
+// Qt 5 keeps the chart classes in the namespace QtCharts, Qt 6 in the global one. Code and the
+// add-on form name them unqualified (QChart, QChartView, QLineSeries, ...) and include this header
+// first, so both Qts read them the same way.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+using namespace QtCharts;
+#endif
