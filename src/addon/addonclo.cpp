@@ -1,18 +1,12 @@
-// The constant lumen output tab's curve: its chart, its eight points, read and written
-// point by point, and the switch of the function.
+// The constant lumen output tab's curve: its chart, its eight points, read and written point by
+// point, and the switch of the function. The frames, their order, waits and pauses are the core's
+// add-on operations (addonops.h); here their reports meet the boxes and the texts.
 
 #include "addoncharts.h"
 #include "addonfunctionswin.h"
-#include "frames.h"
-#include "levels.h"
+#include "addonops.h"
 #include "prompts.h"
 #include "ui_ExtraFunctions.h"
-
-namespace {
-// Wait counts of the time reads, point by point; every other CLO frame waits 10 polls.
-constexpr int CloTimeReadWaits[8] = {5, 100, 10, 5, 5, 5, 5, 5};
-constexpr int CloWait = 10;
-} // namespace
 
 QVector<QWidget*> AddonFunctionsWin::cloInfoWidgets() const {
     QVector<QWidget*> widgets{ui->btnReadCLO, ui->btnWriteCLO};
@@ -51,22 +45,18 @@ void AddonFunctionsWin::Slot_CLOParameterValueChanged(int) {
     CLODrawChart();
 }
 
+QSpinBox* AddonFunctionsWin::cloBox(const Item& item) const {
+    return (item.name == QLatin1String("clo-time") ? cloHour : cloPercent).at(size_t(item.index));
+}
+
 void AddonFunctionsWin::slot_ReadCLO() {
-    Chain c;
-    for (int i = 0; i < int(cloHour.size()); ++i) {
-        c.steps << chainRow(
-            QStringLiteral("ReadCLOTimeStep%1").arg(i + 1), [i] { return frames::CMDReadCLOTimeStep(i); },
-            CloTimeReadWaits[i], readsByte([this, i](int kHours) {
-                cloHour[i]->setValue(kHours);
-                cloHour[i]->setEnabled(true);
-            }));
-        c.steps << chainRow(
-            QStringLiteral("ReadCLOLevelStep%1").arg(i + 1), [i] { return frames::CMDReadCLOLevelStep(i); },
-            CloWait, readsByte([this, i](int level) {
-                cloPercent[i]->setValue(levelToPercent(level));
-                cloPercent[i]->setEnabled(true);
-            }));
-    }
+    OpHooks hooks;
+    // Each value set is a change of a curve box: the minimum chain and the chart follow it.
+    hooks.done = [this](const Item& item, qint64 value) {
+        cloBox(item)->setValue(int(value));
+        cloBox(item)->setEnabled(true);
+    };
+    Chain c = cloCurveRead(hooks);
     c.finished = [this](bool succeeded) {
         if (!succeeded) {
             ReadCLOFailed();
@@ -95,24 +85,18 @@ void AddonFunctionsWin::slot_WriteCLO() {
     }
 
     // The values as they stand when the write starts.
-    QVector<int> TimeStep, LevelStep;
+    QVector<int> TimeStep, PercentStep;
     for (int i = 0; i < int(cloHour.size()); ++i) {
         TimeStep << cloHour[i]->value();
-        LevelStep << percentToLevel(cloPercent[i]->value());
+        PercentStep << cloPercent[i]->value();
     }
-
-    Chain c;
-    for (int i = 0; i < TimeStep.size(); ++i) {
-        c.steps << chainRow(
-            QStringLiteral("WriteCLOTime%1").arg(i + 1),
-            [i, v = TimeStep[i]] { return frames::CMDWriteCLO(frames::ParamCloTimeStep, i, v); }, CloWait,
-            enables(cloHour[i]));
-        c.steps << chainRow(
-            QStringLiteral("WriteCLOLevel%1").arg(i + 1),
-            [i, v = LevelStep[i]] { return frames::CMDWriteCLO(frames::ParamCloLevelStep, i, v); }, CloWait,
-            enables(cloPercent[i]));
-    }
-    c.steps.first().pauseBefore = true;
+    OpHooks hooks;
+    hooks.done = [this](const Item& item, qint64) { cloBox(item)->setEnabled(true); };
+    Chain c = cloCurveWrite(
+        [TimeStep, PercentStep](const Item& item) {
+            return (item.name == QLatin1String("clo-time") ? TimeStep : PercentStep).at(item.index);
+        },
+        hooks);
     c.finished = [this](bool succeeded) {
         if (!succeeded) {
             WriteCLOFailed();
@@ -140,10 +124,7 @@ void AddonFunctionsWin::slot_DisableCLO() {
 }
 
 void AddonFunctionsWin::switchCLO(bool on) {
-    Chain c;
-    c.steps << chainRow(
-        on ? QStringLiteral("EnableCLO") : QStringLiteral("DisableCLO"),
-        [on] { return frames::CMDCLOEnable(on); }, CloWait);
+    Chain c = cloSwitchWrite(on, {});
     // After success only the button for the other state is usable; after a failure the
     // earlier state is taken to hold still.
     c.finished = [this, on](bool succeeded) {

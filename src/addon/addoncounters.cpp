@@ -1,15 +1,10 @@
-// The operating-time counters of the constant lumen output tab: one per channel of the
-// model, read into the rows in hours, or cleared.
+// The operating-time counters of the constant lumen output tab: one per channel of the model,
+// read into the rows in hours, or cleared, as the core's counter operations (addonops.h) go.
 
-#include "ack.h"
 #include "addonfunctionswin.h"
+#include "addonops.h"
 #include "addonvalues.h"
-#include "frames.h"
 #include "ui_ExtraFunctions.h"
-
-namespace {
-constexpr int CounterWait = 10;
-} // namespace
 
 void AddonFunctionsWin::slot_ReadCurrentTime() {
     counterOperation(false);
@@ -20,25 +15,13 @@ void AddonFunctionsWin::slot_WriteCLOCurrentTime() {
 }
 
 void AddonFunctionsWin::counterOperation(bool clear) {
-    Chain c;
-    for (int channel : counterChannels(GUIType)) {
-        // Tags and rows count from 1: row n + 1 holds channel number n.
-        if (clear) {
-            c.steps << chainRow(
-                QStringLiteral("WriteCLOCurrentTime%1").arg(channel + 1),
-                [channel] { return frames::CMDWriteCLOCurrenTime(channel, 0); }, CounterWait);
-        } else {
-            c.steps << chainRow(
-                QStringLiteral("ReadCLOCurrentTime%1").arg(channel + 1),
-                [channel] { return frames::CMDReadCLOCurrentTime(channel); }, CounterWait,
-                [this, channel](const QByteArray& a) {
-                    const auto seconds = ack::u32(a);
-                    if (!seconds) return Flow::unusable();
-                    counterField[channel]->setText(operatingHoursText(*seconds));
-                    return Flow::next();
-                });
-        }
-    }
+    OpHooks hooks;
+    // Counter k of the model is channel number n, shown in row n + 1.
+    if (!clear)
+        hooks.done = [this, channels = counterChannels(GUIType)](const Item& item, qint64 seconds) {
+            counterField[size_t(channels.at(item.index))]->setText(operatingHoursText(quint32(seconds)));
+        };
+    Chain c = clear ? counterClear(addonModel(), hooks) : counterRead(addonModel(), hooks);
     c.finished = [this, clear](bool succeeded) {
         if (clear)
             setStatus(succeeded ? QStringLiteral("Write CLO current time successfully.")

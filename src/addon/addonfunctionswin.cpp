@@ -1,8 +1,8 @@
 #include "addonfunctionswin.h"
 
-#include "ack.h"
 #include "addonvalues.h"
 #include "commstate.h"
+#include "models.h"
 #include "resources.h"
 #include "serialport.h"
 #include "style.h"
@@ -60,15 +60,21 @@ void AddonFunctionsWin::InitUI() {
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
 
-    if (GUIType == guitype::TwoChannel) {
-        // The driver's second channel is channel number 2: it shows in the third row.
-        for (QWidget* w : QVector<QWidget*>{ui->lineEditCLOCurrentTimes2, ui->label_71, ui->label_75})
-            w->hide();
-        ui->label_73->setText(QStringLiteral("CH2 current time"));
-    } else if (GUIType == guitype::SingleChannel) {
-        for (QWidget* w : QVector<QWidget*>{ui->lineEditCLOCurrentTimes2, ui->lineEditCLOCurrentTimes3,
-                                            ui->label_71, ui->label_73, ui->label_75, ui->label_78})
-            w->hide();
+    // Row n + 1 shows the counter of channel number n, where the model has that channel, under
+    // the name the model gives the channel: the two-channel driver's second channel is channel
+    // number 2, shown in the third row as "CH2".
+    const std::array<QVector<QWidget*>, 3> rows{QVector<QWidget*>{ui->label_69, ui->lineEditCLOCurrentTimes1, ui->label_51},
+                                                QVector<QWidget*>{ui->label_71, ui->lineEditCLOCurrentTimes2, ui->label_75},
+                                                QVector<QWidget*>{ui->label_73, ui->lineEditCLOCurrentTimes3, ui->label_78}};
+    const QVector<int> channels = counterChannels(GUIType);
+    for (int n = 0; n < int(rows.size()); ++n) {
+        const int k = channels.indexOf(n);
+        if (k < 0) {
+            for (QWidget* w : rows[size_t(n)])
+                w->hide();
+        } else if (k != n) {
+            static_cast<QLabel*>(rows[size_t(n)].first())->setText(QStringLiteral("CH%1 current time").arg(k + 1));
+        }
     }
 
     // Broadcast mode reads nothing: its Read buttons are disabled here and stay so.
@@ -134,25 +140,11 @@ void AddonFunctionsWin::run(const QString& startText, const QVector<QWidget*>& g
     setStatus(startText);
     for (QWidget* w : group)
         w->setEnabled(false);
-    for (int i = 1; i < chain.steps.size(); ++i)
-        chain.steps[i].pauseBefore = true;
     runChain(CurrentSerial, CMDType, std::move(chain), this);
 }
 
-AddonFunctionsWin::Answered AddonFunctionsWin::readsByte(std::function<void(int)> show) {
-    return [show](const QByteArray& a) {
-        const auto value = ack::u8(a);
-        if (!value) return Flow::unusable();
-        show(*value);
-        return Flow::next();
-    };
-}
-
-AddonFunctionsWin::Answered AddonFunctionsWin::enables(QWidget* w) {
-    return [w](const QByteArray&) {
-        w->setEnabled(true);
-        return Flow::next();
-    };
+DriverModel AddonFunctionsWin::addonModel() const {
+    return modelByAddonCode(GUIType).value_or(DriverModel::TX3);
 }
 
 int AddonFunctionsWin::stdModeIndex() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain.h"
+#include "drivermodel.h"
 
 #include <QDialog>
 #include <QVector>
@@ -16,8 +17,9 @@ class Ui_Form;
 // The add-on functions dialog: the constant lumen output curve and its switch, the operating-
 // time counters, and the smart timer dim mode and schedule, each with its chart.
 //
-// The dialog describes its ten operations as chains of exchanges, a row each (run()). Closing
-// the dialog stops whatever is running: no further frame is sent for it.
+// The dialog runs the core's add-on operations (addonops.h) from its buttons and shows what they
+// report; their frames, order, waits and pauses are the core's. Closing the dialog stops whatever
+// is running: no further frame is sent for it.
 class AddonFunctionsWin : public QDialog {
     Q_OBJECT
 public:
@@ -53,24 +55,18 @@ public slots:
     void slot_WriteSTDPara();
 
 private:
-    // What a row does with its answer.
-    using Answered = std::function<Flow(const QByteArray& ack)>;
-
-    // The answer handlers most rows share: show byte 1 of the answer (a short answer fails the
-    // step), or enable the widget whose value was written.
-    static Answered readsByte(std::function<void(int value)> show);
-    static Answered enables(QWidget* w);
-
     void InitUI();
     void SignalAndSlot();
     // Starts one of the dialog's operations: shows `startText`, disables `group` (the outcome
-    // gives it back) and plays `chain`, whose exchanges follow one another after the step pause.
+    // gives it back) and plays `chain`.
     void run(const QString& startText, const QVector<QWidget*>& group, Chain chain);
     // Ends every running operation, for good: the dialog is closing.
     void stopOperations();
     void setStatus(const QString& text);
     // Enables or disables a widget; in broadcast mode the Read buttons stay disabled.
     void setUsable(QWidget* w, bool on);
+    // The model the dialog's model code stands for.
+    DriverModel addonModel() const;
 
     // Constant lumen output.
     void CreatCLOChart();
@@ -79,6 +75,7 @@ private:
     void ReadCLOFailed();
     void WriteCLOFailed();
     void switchCLO(bool on);
+    QSpinBox* cloBox(const Item& item) const; // the hour or percent box of a curve point
 
     // Operating-time counters.
     void counterOperation(bool clear);
@@ -90,6 +87,7 @@ private:
     void ReadSTDFailed();
     void WriteSTDParaFailed();
     int stdModeIndex() const;
+    QWidget* stdWidget(const Item& item) const; // the time, percent or fade box of a step
 
     SerialPort& CurrentSerial;
     int GUIType;

@@ -1,18 +1,12 @@
 // The smart timer dim tab: the mode with its midnight shift, the five-step schedule, and the
-// chart of the schedule over a day.
+// chart of the schedule over a day. The frames, their order, waits and pauses are the core's
+// add-on operations (addonops.h); here their reports meet the widgets and the texts.
 
-#include "ack.h"
 #include "addoncharts.h"
 #include "addonfunctionswin.h"
+#include "addonops.h"
 #include "addonvalues.h"
-#include "frames.h"
-#include "levels.h"
 #include "ui_ExtraFunctions.h"
-
-namespace {
-constexpr int StdReadWait = 5;
-constexpr int StdWriteWait = 10;
-} // namespace
 
 QVector<QWidget*> AddonFunctionsWin::stdParaWidgets() const {
     QVector<QWidget*> widgets;
@@ -71,19 +65,11 @@ void AddonFunctionsWin::slot_WriteSTDMode() {
         setUsable(ui->btnWriteSTDMode, true);
         return;
     }
-    const int mode = stdModeIndex();
-
-    Chain c;
-    c.steps << chainRow(
-        QStringLiteral("WriteSTDEnable"), [mode] { return frames::CMDSTDEnable(stdEnabled(mode)); },
-        StdWriteWait);
-    c.steps << chainRow(
-        QStringLiteral("WriteSTDMode"), [mode] { return frames::CMDSTDMode(stdDriverMode(mode)); },
-        StdWriteWait);
-    c.steps << chainRow(
-        QStringLiteral("WriteSTDMid"), [m = shift.minutes] { return frames::CMDWriteMid(m); }, StdWriteWait);
-    c.steps.first().pauseBefore = true;
-    c.steps.last().pauseAfter = true;
+    Chain c = stdModeWrite(
+        [mode = stdModeIndex(), minutes = shift.minutes](const Item& item) {
+            return item.name == QLatin1String("std-mode") ? mode : minutes;
+        },
+        {});
     c.finished = [this](bool succeeded) {
         setStatus(succeeded ? QStringLiteral("Write STD mode successfully.")
                             : QStringLiteral("Write STD mode failed."));
@@ -95,30 +81,16 @@ void AddonFunctionsWin::slot_WriteSTDMode() {
 
 void AddonFunctionsWin::slot_ReadSTDMode() {
     auto switchedOff = std::make_shared<bool>(false);
-
-    Chain c;
-    c.steps << chainRow(
-        QStringLiteral("ReadSTDEnable"), [] { return frames::CMDReadSTDEnable(); }, StdReadWait,
-        [this, switchedOff](const QByteArray& a) {
-            const auto on = ack::u8(a);
-            if (!on) return Flow::unusable();
-            if (*on != 0) return Flow::next();
-            // Switched off: the mode and the shift do not matter.
-            ui->ComBoxSTDMode->setCurrentIndex(StdDisable);
-            *switchedOff = true;
-            return Flow::done();
-        });
-    c.steps << chainRow(
-        QStringLiteral("ReadSTDMode"), [] { return frames::CMDReadSTDMode(); }, StdReadWait,
-        readsByte([this](int mode) { ui->ComBoxSTDMode->setCurrentIndex(stdModeIndexOf(mode)); }));
-    c.steps << chainRow(
-        QStringLiteral("ReadSTDMid"), [] { return frames::CMDReadSTDMidnightShift(); }, StdReadWait,
-        [this](const QByteArray& a) {
-            const auto shift = ack::s8(a);
-            if (!shift) return Flow::unusable();
-            ui->lineEditSTDMidnightShift->setText(QString::number(*shift));
-            return Flow::next();
-        });
+    OpHooks hooks;
+    hooks.done = [this, switchedOff](const Item& item, qint64 value) {
+        if (item.is(QStringLiteral("std-switch")))
+            *switchedOff = value == 0;
+        else if (item.is(QStringLiteral("std-mode")))
+            ui->ComBoxSTDMode->setCurrentIndex(int(value));
+        else
+            ui->lineEditSTDMidnightShift->setText(QString::number(value));
+    };
+    Chain c = stdModeRead(hooks);
     c.finished = [this, switchedOff](bool succeeded) {
         if (!succeeded)
             setStatus(QStringLiteral("Read smart time dim mode failed."));
@@ -129,6 +101,12 @@ void AddonFunctionsWin::slot_ReadSTDMode() {
         setUsable(ui->btnWriteSTDMode, true);
     };
     run(QStringLiteral("Read smart time dim mode."), {ui->btnReadSTDMode, ui->btnWriteSTDMode}, c);
+}
+
+QWidget* AddonFunctionsWin::stdWidget(const Item& item) const {
+    const size_t i = size_t(item.index);
+    if (item.name == QLatin1String("std-time")) return stdTime.at(i);
+    return item.name == QLatin1String("std-level") ? stdPercent.at(i) : stdFade.at(i);
 }
 
 void AddonFunctionsWin::slot_WriteSTDPara() {
@@ -142,26 +120,19 @@ void AddonFunctionsWin::slot_WriteSTDPara() {
         TimeSteps << unit;
     }
     for (int i = 0; i < StdSteps; ++i) {
-        PercentSteps << percentToLevel(stdPercent[i]->value());
-        FadeTimeSteps << fadeToByte(stdFade[i]->value());
+        PercentSteps << stdPercent[i]->value();
+        FadeTimeSteps << stdFade[i]->value();
     }
-
-    Chain c;
-    for (int i = 0; i < StdSteps; ++i) {
-        const QString n = QString::number(i + 1);
-        c.steps << chainRow(
-            QStringLiteral("WriteSTDTime") + n,
-            [i, v = TimeSteps[i]] { return frames::CMDWriteSTDTime(i, v); }, StdWriteWait,
-            enables(stdTime[i]));
-        c.steps << chainRow(
-            QStringLiteral("WriteSTDLevel") + n,
-            [i, v = PercentSteps[i]] { return frames::CMDWriteSTDLevel(i, v); }, StdWriteWait,
-            enables(stdPercent[i]));
-        c.steps << chainRow(
-            QStringLiteral("WriteSTDFadeTime") + n,
-            [i, v = FadeTimeSteps[i]] { return frames::CMDWriteSTDFadeTime(i, v); }, StdWriteWait,
-            enables(stdFade[i]));
-    }
+    OpHooks hooks;
+    hooks.done = [this](const Item& item, qint64) { stdWidget(item)->setEnabled(true); };
+    Chain c = stdScheduleWrite(
+        [TimeSteps, PercentSteps, FadeTimeSteps](const Item& item) {
+            const QVector<int>& values = item.name == QLatin1String("std-time")    ? TimeSteps
+                                         : item.name == QLatin1String("std-level") ? PercentSteps
+                                                                                   : FadeTimeSteps;
+            return values.at(item.index);
+        },
+        hooks);
     c.finished = [this](bool succeeded) {
         if (!succeeded) {
             WriteSTDParaFailed();
@@ -181,30 +152,16 @@ void AddonFunctionsWin::WriteSTDParaFailed() {
 
 void AddonFunctionsWin::slot_ReadSTDData() {
     // The driver's mode is not consulted: the times count from the base of the mode shown.
-    const int mode = stdModeIndex();
-
-    Chain c;
-    for (int i = 0; i < StdSteps; ++i) {
-        const QString n = QString::number(i + 1);
-        c.steps << chainRow(
-            QStringLiteral("ReadSTDTimeStep") + n, [i] { return frames::CMDReadSTDTimeStep(i); }, StdReadWait,
-            readsByte([this, i, mode](int v) {
-                stdTime[i]->setTime(stdTimeFromByte(v, mode));
-                stdTime[i]->setEnabled(true);
-            }));
-        c.steps << chainRow(
-            QStringLiteral("ReadSTDLevelStep") + n, [i] { return frames::CMDReadSTDPercent(i); }, StdReadWait,
-            readsByte([this, i](int v) {
-                stdPercent[i]->setValue(levelToPercent(v));
-                stdPercent[i]->setEnabled(true);
-            }));
-        c.steps << chainRow(
-            QStringLiteral("ReadSTDFadeTime") + n, [i] { return frames::CMDReadSTDFadeTime(i); }, StdReadWait,
-            readsByte([this, i](int v) {
-                stdFade[i]->setValue(fadeFromByte(v));
-                stdFade[i]->setEnabled(true);
-            }));
-    }
+    OpHooks hooks;
+    hooks.done = [this, mode = stdModeIndex()](const Item& item, qint64 value) {
+        const size_t i = size_t(item.index);
+        if (item.name == QLatin1String("std-time"))
+            stdTime.at(i)->setTime(stdTimeFromByte(int(value), mode));
+        else
+            (item.name == QLatin1String("std-level") ? stdPercent : stdFade).at(i)->setValue(int(value));
+        stdWidget(item)->setEnabled(true);
+    };
+    Chain c = stdScheduleRead(hooks);
     c.finished = [this](bool succeeded) {
         if (!succeeded) {
             ReadSTDFailed();

@@ -63,7 +63,7 @@ const QVector<CommandRow>& commands() {
          {{"channel", "The channel (1, 2, 3) of values per channel; default 1.", "N"},
           {"broadcast", "Write to every driver on the line; nothing is read back (needs --model).", nullptr},
           NoVerify,
-          {"from", "Write the values that a saved `read` printed (plain or --json) in FILE.", "FILE"}},
+          {"from", "Write the values that a saved `read` printed (plain or --json) in FILE (not its counters).", "FILE"}},
          "NAME=VALUE", "Values to write, in the form `read` prints them.", DriverGlobals},
         {Request::Command::Apply, "apply", "PROFILE.ini", "write the values of a profile file, verified", {},
          "PROFILE.ini", "The profile file.", DriverGlobals},
@@ -110,6 +110,7 @@ Examples (they run anywhere on the simulated tool):
   drelvo-cli --sim tx3 detect
   drelvo-cli --sim tx3 read address level
   drelvo-cli --sim tx2 --json write address=17 --channel 2
+  drelvo-cli --sim tx3 write clo-level-1=70 std-mode=fixed-timer std-time-1=22:00
   drelvo-cli --sim tx1 save tx1.ini
   drelvo-cli --sim tx3 produce tx3.ini --model tx3 --address-start 1 --record run.csv --count 3
   drelvo-cli record export --record runs.sqlite --format csv
@@ -212,7 +213,7 @@ Parsed parseRequest(const QStringList& args) {
             parser.addOption(option(o));
         QString description = QString::fromLatin1(row->summary) + '.';
         if (row->command == Request::Command::Read || row->command == Request::Command::Write)
-            description += parameterListing();
+            description += parameterListing() + addonListing();
         description += QStringLiteral("\nGlobal options it takes (before or after the command): ") +
                        QString::fromLatin1(row->globals);
         parser.setApplicationDescription(description);
@@ -296,13 +297,24 @@ Parsed parseRequest(const QStringList& args) {
             r.assignments += *saved;
         }
         if (r.assignments.isEmpty()) return refuse(QStringLiteral("write needs NAME=VALUE (see drelvo-cli write --help)"));
+        QVector<AddonValue> addon;
         for (const Request::Assignment& a : r.assignments) {
+            if (const std::optional<Item> item = anyAddonItem(a.name)) {
+                if (model && !addonItem(*model, a.name))
+                    return refuse(QStringLiteral("the %1 has no '%2'").arg(modelInfo(*model).name, a.name));
+                const std::optional<qint64> v = addonValue(*item, a.value);
+                if (!v) return refuse(QStringLiteral("%1 takes %2, not '%3'").arg(a.name, addonValueRange(*item), a.value));
+                addon << AddonValue{*item, *v};
+                continue;
+            }
             const Parameter* p = anyParameter(a.name, model);
             if (!p) return refuse(QStringLiteral("unknown name '%1' (see drelvo-cli write --help)").arg(a.name));
             const std::optional<int> v = parameterValue(*p, a.value);
             if (!v || !p->accepts(*v))
                 return refuse(QStringLiteral("%1 takes %2 to %3, not '%4'").arg(a.name).arg(p->min).arg(p->max).arg(a.value));
         }
+        if (model)
+            if (const QString refusal = addonRefusal(*model, addon, r.broadcast); !refusal.isEmpty()) return refuse(refusal);
         break;
     }
     case Request::Command::Apply:

@@ -1,6 +1,7 @@
 // drelvo-cli's value commands: read, write, apply, save.
 
 #include "addonvalues.h"
+#include "models.h"
 #include "commandrun.h"
 #include "valueforms.h"
 
@@ -10,8 +11,10 @@
 #include <QTime>
 
 namespace {
-// Prints what a write or an apply did, and says how it ended.
-int report(CommandRun& run, const QVector<ParameterValue>& values, const WriteReport& report) {
+// Prints what a write or an apply did, and says how it ended. `then`, when given, goes on after a
+// write that succeeded, with the output and the written values so far, and ends the command.
+int report(CommandRun& run, const QVector<ParameterValue>& values, const WriteReport& report,
+           const std::function<int(Output&, QJsonArray&)>& then = {}) {
     const bool verified = run.request.verify && !run.request.broadcast;
     Output o;
     QJsonArray written;
@@ -24,6 +27,7 @@ int report(CommandRun& run, const QVector<ParameterValue>& values, const WriteRe
         o.line(valueName(p.name, p.perChannel ? v.channel : -1),
                p.valueText(*v.value) + (verified ? QStringLiteral(" (verified)") : QString()));
     }
+    if (then && report.outcome == Outcome::Done) return then(o, written);
     o.set("written", written);
     o.set("result", outcomeName(report.outcome));
     QString where;
@@ -74,34 +78,68 @@ QString missingText(ExchangeFailure how) {
 // The add-on settings as `read --addon` prints them; a value it lacks shows `missing`.
 void printAddon(const AddonSettings& s, const QString& missing, Output& o) {
     QJsonObject j;
-    const auto put = [&](const QString& key, const QJsonValue& v, const QString& text) {
-        j.insert(key, v);
-        o.line(key, v.isNull() ? missing : text);
+    const auto put = [&](const Item& item, std::optional<qint64> v) {
+        const QString name = addonName(item);
+        j.insert(name, v ? addonValueJson(item, *v) : QJsonValue());
+        o.line(name, v ? addonValueText(item, *v) : missing);
     };
-    const auto num = [](const auto& v) { return v ? QJsonValue(double(*v)) : QJsonValue(); };
-    put("clo-switch", s.cloOn ? QJsonValue(*s.cloOn ? "on" : "off") : QJsonValue(), s.cloOn.value_or(false) ? "on" : "off");
+    const auto opt = [](const auto& v) { return v ? std::optional<qint64>(qint64(*v)) : std::nullopt; };
+    put({QStringLiteral("clo-switch")}, s.cloOn ? std::optional<qint64>(*s.cloOn ? 1 : 0) : std::nullopt);
     for (int i = 0; i < s.cloHours.size(); ++i) {
-        put(QStringLiteral("clo-time-%1").arg(i + 1), num(s.cloHours[i]),
-            QStringLiteral("%1 kh").arg(s.cloHours[i].value_or(0)));
-        put(QStringLiteral("clo-level-%1").arg(i + 1), num(s.cloPercent[i]),
-            QStringLiteral("%1 %").arg(s.cloPercent[i].value_or(0)));
+        put({QStringLiteral("clo-time"), i}, opt(s.cloHours[i]));
+        put({QStringLiteral("clo-level"), i}, opt(s.cloPercent[i]));
     }
     for (int i = 0; i < s.counterSeconds.size(); ++i)
-        put(QStringLiteral("counter-%1").arg(i + 1),
-            s.counterSeconds[i] ? QJsonValue(operatingHoursText(*s.counterSeconds[i]).toDouble()) : QJsonValue(),
-            operatingHoursText(s.counterSeconds[i].value_or(0)) + QStringLiteral(" h"));
-    static const QStringList modes{"disable", "fixed-timer", "midnight-centric", "ratio-rescale"};
-    put("std-mode", s.stdModeIndex ? QJsonValue(modes.value(*s.stdModeIndex)) : QJsonValue(),
-        modes.value(s.stdModeIndex.value_or(0)));
-    if (s.midnightShift) put("std-midnight-shift", *s.midnightShift, QStringLiteral("%1 min").arg(*s.midnightShift));
+        put({QStringLiteral("counter"), i}, opt(s.counterSeconds[i]));
+    put({QStringLiteral("std-mode")}, opt(s.stdModeIndex));
+    if (s.midnightShift) put({QStringLiteral("std-midnight-shift")}, *s.midnightShift);
     for (int i = 0; i < s.stdTimes.size(); ++i) {
-        const QString n = QString::number(i + 1);
-        const QString time = s.stdTimes[i] ? s.stdTimes[i]->toString("HH:mm") : QString();
-        put("std-time-" + n, s.stdTimes[i] ? QJsonValue(time) : QJsonValue(), time);
-        put("std-level-" + n, num(s.stdPercent[i]), QStringLiteral("%1 %").arg(s.stdPercent[i].value_or(0)));
-        put("std-fade-" + n, num(s.stdFadeSeconds[i]), QStringLiteral("%1 s").arg(s.stdFadeSeconds[i].value_or(0)));
+        put({QStringLiteral("std-time"), i},
+            s.stdTimes[i] ? std::optional<qint64>(minutesOf(*s.stdTimes[i])) : std::nullopt);
+        put({QStringLiteral("std-level"), i}, opt(s.stdPercent[i]));
+        put({QStringLiteral("std-fade"), i}, opt(s.stdFadeSeconds[i]));
     }
     o.set("addon", j);
+}
+
+// Prints what an add-on write did, after the parameters' lines, and says how it ended.
+int reportAddon(CommandRun& run, Output& o, QJsonArray& written, const QVector<AddonValue>& given,
+                const AddonWriteReport& report) {
+    const bool verified = run.request.verify && !run.request.broadcast;
+    for (int i = 0; i < report.written; ++i) {
+        const AddonValue& v = report.values.at(i);
+        const QString name = addonName(v.item);
+        written.append(QJsonObject{{"name", name}, {"value", addonValueJson(v.item, v.value)}, {"verified", verified}});
+        o.line(name, addonValueText(v.item, v.value) + (verified ? QStringLiteral(" (verified)") : QString()));
+    }
+    // A value held as the add-on dialog holds it is written as it was held, and said so.
+    for (int i = 0; i < report.states.size(); ++i)
+        if (report.states.at(i) != AddonWriteReport::State::NotWritten && report.values.at(i).value != given.at(i).value)
+            run.err << "drelvo-cli: " << addonName(given.at(i).item) << " written as "
+                    << addonValueText(given.at(i).item, report.values.at(i).value) << ", as the add-on dialog holds it\n";
+    o.set("written", written);
+    o.set("result", outcomeName(report.outcome));
+    QString where;
+    if (report.at) {
+        where = addonName(report.at->item);
+        o.set("at", QJsonObject{{"name", where}, {"value", addonValueJson(report.at->item, report.at->value)}});
+    }
+    if (report.readBack) o.set("read-back", addonValueJson(report.at->item, *report.readBack));
+    run.print(o);
+    switch (report.outcome) {
+    case Outcome::Done:
+        return ExitOk;
+    case Outcome::Stopped:
+        return run.stoppedAt(QStringLiteral("at %1; %2 of %3 add-on writes done").arg(where).arg(report.written).arg(given.size()));
+    case Outcome::Differs:
+        run.err << "drelvo-cli: " << where << " read back " << addonValueText(report.at->item, *report.readBack)
+                << ", written " << addonValueText(report.at->item, report.at->value) << '\n';
+        return ExitDiffers;
+    case Outcome::Failed:
+        break;
+    }
+    return run.failure(failureMessage(report.cause, QStringLiteral("the write of %1")
+                                                        .arg(where.isEmpty() ? QStringLiteral("the add-on settings") : where)));
 }
 } // namespace
 
@@ -184,7 +222,15 @@ int runWrite(CommandRun& run) {
     const DriverModel model = *run.model;
     const ModelInfo& info = modelInfo(model);
     QVector<ParameterValue> values;
+    QVector<AddonValue> addon;
     for (const Request::Assignment& a : r.assignments) {
+        if (const std::optional<Item> item = addonItem(model, a.name)) {
+            const std::optional<qint64> v = addonValue(*item, a.value);
+            if (!v) return run.usage(QStringLiteral("%1 takes %2, not '%3'").arg(a.name, addonValueRange(*item), a.value));
+            addon << AddonValue{*item, *v};
+            continue;
+        }
+        if (anyAddonItem(a.name)) return run.usage(QStringLiteral("the %1 has no '%2'").arg(info.name, a.name));
         const Parameter* p = findParameter(model, a.name);
         if (!p) return run.usage(QStringLiteral("the %1 has no '%2'").arg(info.name, a.name));
         const std::optional<int> v = parameterValue(*p, a.value);
@@ -194,7 +240,12 @@ int runWrite(CommandRun& run) {
             return run.usage(QStringLiteral("the %1 has no channel %2").arg(info.name).arg(channel + 1));
         values << ParameterValue{p, channel, *v};
     }
-    return report(run, values, run.session->write(model, values, r.broadcast, r.verify));
+    if (const QString refusal = addonRefusal(model, addon, r.broadcast); !refusal.isEmpty()) return run.usage(refusal);
+    const WriteReport written = values.isEmpty() ? WriteReport{} : run.session->write(model, values, r.broadcast, r.verify);
+    if (addon.isEmpty()) return report(run, values, written);
+    return report(run, values, written, [&](Output& o, QJsonArray& w) {
+        return reportAddon(run, o, w, addon, run.session->writeAddon(model, addon, r.broadcast, r.verify));
+    });
 }
 
 int runApply(CommandRun& run) {

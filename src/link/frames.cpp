@@ -94,6 +94,7 @@ QByteArray CMDReadFwVersion() { return readParameter(ParamFirmwareVersion); }
 QByteArray CMDToolDimming(int level) { return frame({StartByte, 7, CmdTool, level, 0, 8}); }
 
 QByteArray CMDCLOEnable(bool on) { return writeByte(ParamCloSwitch, 0, on ? 1 : 0); }
+QByteArray CMDReadCLOState() { return readParameter(ParamCloSwitch); }
 QByteArray CMDReadCLOTimeStep(int step) { return readParameter(ParamCloTimeStep, 0, step); }
 QByteArray CMDReadCLOLevelStep(int step) { return readParameter(ParamCloLevelStep, 0, step); }
 QByteArray CMDWriteCLO(quint8 param, int step, int value) { return writeStepByte(param, step, value); }

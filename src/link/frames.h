@@ -101,6 +101,7 @@ QByteArray CMDToolDimming(int level);
 
 // Add-on functions. Steps are numbered from 0.
 QByteArray CMDCLOEnable(bool on);
+QByteArray CMDReadCLOState();
 QByteArray CMDReadCLOTimeStep(int step);
 QByteArray CMDReadCLOLevelStep(int step);
 QByteArray CMDWriteCLO(quint8 param, int step, int value);

@@ -62,6 +62,9 @@ private slots:
     void silentDriverMidApplyNamesTheParameter();
     void saveThenApply();
     void readWithAddon();
+    void writeAddonThenReadIt();
+    void addonRoundTripChangesNothing();
+    void addonReadBackDifference();
     void flashReportsTheBlockThatFailed();
     void stopAfterTheExchangeInFlight();
     void stopDuringARead();
@@ -187,6 +190,30 @@ void TestCli::refusedBeforeAnythingIsSent_data() {
         << QStringList{"write", "level=high"} << "drelvo-cli: level takes 0 to 255, not 'high'\n";
     QTest::newRow("channels bit of no channel") << QStringList{"--sim", "tx2", "write", "channels=3"}
                                                 << "drelvo-cli: channels takes 1 to 7, not '3'\n";
+    QTest::newRow("clo level above 100") << QStringList{"write", "clo-level-1=101"}
+                                         << "drelvo-cli: clo-level-1 takes 0 to 100, not '101'\n";
+    QTest::newRow("a counter set") << QStringList{"write", "counter-1=5"}
+                                   << "drelvo-cli: counter-1 takes only 0 (a counter can only be cleared), not '5'\n";
+    QTest::newRow("one counter of three cleared")
+        << QStringList{"write", "counter-1=0 h"}
+        << "drelvo-cli: the counters are cleared together: give counter-1=0 counter-2=0 counter-3=0\n";
+    QTest::newRow("single channel has no counter 2") << QStringList{"--sim", "tx1", "write", "counter-2=0"}
+                                                     << "drelvo-cli: the DRELVO-TX1 has no 'counter-2'\n";
+    QTest::newRow("std time past the day") << QStringList{"write", "std-time-1=24:00"}
+                                           << "drelvo-cli: std-time-1 takes a time of day HH:MM, not '24:00'\n";
+    QTest::newRow("std step 6") << QStringList{"write", "std-level-6=5"}
+                                << "drelvo-cli: unknown name 'std-level-6' (see drelvo-cli write --help)\n";
+    QTest::newRow("midnight shift 121") << QStringList{"write", "std-midnight-shift=121 min"}
+                                        << "drelvo-cli: std-midnight-shift takes -120 to 120, not '121 min'\n";
+    QTest::newRow("std mode unknown") << QStringList{"write", "std-mode=sometimes"}
+                                      << "drelvo-cli: std-mode takes disable, fixed-timer, midnight-centric, "
+                                         "ratio-rescale, not 'sometimes'\n";
+    QTest::newRow("broadcast of one curve point")
+        << QStringList{"--model", "tx3", "write", "--broadcast", "clo-level-1=70"}
+        << "drelvo-cli: a broadcast cannot read the values it does not write: give clo-time-1 too\n";
+    QTest::newRow("broadcast of a time without its mode")
+        << QStringList{"--model", "tx3", "write", "--broadcast", "std-time-1=22:00"}
+        << "drelvo-cli: a broadcast cannot read the values it does not write: give std-mode too\n";
     QTest::newRow("not name=value") << QStringList{"write", "address"}
                                     << "drelvo-cli: 'address' is not NAME=VALUE\n";
     QTest::newRow("write nothing") << QStringList{"write"}
@@ -407,6 +434,87 @@ void TestCli::readWithAddon() {
     const Result j = runCli(&tool, {"--sim", "tx1", "--json", "read", "level", "--addon"});
     QVERIFY(j.out.contains("\"counter-1\":1.5,"));
     QVERIFY(j.out.contains("\"clo-level-1\":80,"));
+}
+
+void TestCli::writeAddonThenReadIt() {
+    SimTool tool;
+    tool.setDrivers(SimModel::TX3);
+    const Result w = runCli(&tool, {"--sim", "tx3", "write", "clo-level-1=70", "ntc-type=33K", "address-mode=single"});
+    QCOMPARE(w.status, 0);
+    QVERIFY2(w.out.contains(QRegularExpression("clo-level-1 +70 % \\(verified\\)\n")), qPrintable(w.out));
+    // 70 % is the level byte 178 (178.5, a tie, to the even byte); the curve goes whole, as the
+    // add-on dialog writes it: the other points as the driver had them.
+    QCOMPARE(tool.param(ParamCloLevelStep, 0, 0), 178u);
+    QCOMPARE(tool.param(ParamCloLevelStep, 0, 1), 204u);
+    QCOMPARE(tool.param(ParamCloTimeStep, 0, 7), 70u);
+    // 250, 8, 21, 24, 0, 0, 178 and the checksum 481 - 256 = 225.
+    QVERIFY(tool.hostFrames().contains(QByteArray::fromHex("fa0815180000b2e1")));
+    const Result r = runCli(&tool, {"--sim", "tx3", "read", "--addon"});
+    QCOMPARE(r.status, 0);
+    QStringList lines = r.out.split('\n');
+    for (QString& line : lines)
+        line = line.simplified();
+    QVERIFY2(lines.contains("clo-level-1 70 %"), qPrintable(r.out));
+
+    // Values held as the dialog holds them are written so, and said so.
+    const Result held = runCli(&tool, {"--sim", "tx3", "write", "clo-time-1=5", "clo-time-3=3"});
+    QCOMPARE(held.status, 0);
+    QVERIFY2(held.err.contains("clo-time-1 written as 0 kh"), qPrintable(held.err));
+    QVERIFY2(held.err.contains("clo-time-3 written as 10 kh"), qPrintable(held.err));
+    QCOMPARE(tool.param(ParamCloTimeStep, 0, 2), 10u);
+
+    // The schedule's times on the grid of the mode written with them.
+    const Result std = runCli(&tool, {"--sim", "tx3", "--json", "write", "std-mode=midnight-centric",
+                                      "std-midnight-shift=-30 min", "std-time-1=16:03", "std-fade-5=10 s"});
+    QCOMPARE(std.status, 0);
+    QVERIFY2(std.out.contains("{\"name\":\"std-time-1\",\"value\":\"16:00\",\"verified\":true}"), qPrintable(std.out));
+    QCOMPARE(tool.param(ParamStdTimeStep, 0, 0), 40u);
+    QCOMPARE(tool.param(ParamStdFadeTime, 0, 4), 100u);
+    QCOMPARE(tool.param(ParamStdMidnightShift), 226u);
+    QCOMPARE(tool.param(ParamStdMode), 1u);
+    QCOMPARE(tool.param(ParamStdSwitch), 1u);
+
+    // The counters cleared together.
+    tool.setParam(ParamOperatingTime, 1, 0, 5400);
+    const Result cleared = runCli(&tool, {"--sim", "tx3", "write", "counter-1=0", "counter-2=0.0 h", "counter-3=0"});
+    QCOMPARE(cleared.status, 0);
+    QCOMPARE(tool.param(ParamOperatingTime, 1, 0), 0u);
+}
+
+void TestCli::addonRoundTripChangesNothing() {
+    QTemporaryDir dir;
+    SimTool tool;
+    tool.setDrivers(SimModel::TX2);
+    tool.setParam(ParamStdSwitch, 0, 0, 1);
+    tool.setParam(ParamStdMode, 0, 0, 2); // ratio rescale
+    tool.setParam(ParamStdMidnightShift, 0, 0, 15);
+    tool.setParam(ParamCloSwitch, 0, 0, 1);
+    tool.setParam(ParamOperatingTime, 2, 0, 5400);
+    for (const bool json : {false, true}) {
+        QStringList read{"--sim", "tx2", "read", "--addon"};
+        if (json) read.prepend("--json");
+        const Result before = runCli(&tool, read);
+        QCOMPARE(before.status, 0);
+        const QString path = writeScratchFile(dir, json ? "read.json" : "read.txt", before.out.toUtf8());
+        tool.clearRecords();
+        const Result w = runCli(&tool, {"--sim", "tx2", "write", "--from", path});
+        QVERIFY2(w.status == 0, qPrintable(w.err));
+        // Every value went back (the counters are not written back), none was held.
+        QVERIFY2(!w.err.contains("holds it"), qPrintable(w.err));
+        QVERIFY(!tool.hostFrames().contains(CMDWriteCLOCurrenTime(0, 0)));
+        QCOMPARE(runCli(&tool, read).out, before.out);
+    }
+}
+
+void TestCli::addonReadBackDifference() {
+    SimTool tool;
+    tool.setDrivers(SimModel::TX1);
+    SimDriver d = tool.driver(0);
+    d.ignoresWrites << ParamStdLevelStep;
+    tool.setDriver(0, d);
+    const Result r = runCli(&tool, {"--sim", "tx1", "write", "std-level-2=70"});
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.endsWith("drelvo-cli: std-level-2 read back 50 %, written 70 %\n"), qPrintable(r.err));
 }
 
 void TestCli::flashReportsTheBlockThatFailed() {

@@ -82,6 +82,7 @@ private slots:
     void profileValuesFollowTheWindowsRules();
     void saveWritesAProfileThatAppliesBack();
     void readsTheAddonSettings();
+    void writesAnAddonOperationWhole();
     void flashSendsTheImageAndInformation();
     void flashNamesTheBlockThatFailed();
     void flashRefusesAnImageOfAnotherSizeBeforeAnyFrame_data();
@@ -447,6 +448,29 @@ void TestDriverSession::readsTheAddonSettings() {
     QCOMPARE(sent.first(), readParameter(ParamCloSwitch));
     QVERIFY(sent.contains(CMDReadCLOCurrentTime(2)));
     QVERIFY(!sent.contains(CMDReadCLOCurrentTime(1))); // the two-channel driver has no counter 2
+}
+
+void TestDriverSession::writesAnAddonOperationWhole() {
+    // The midnight shift goes with the mode: on a driver whose smart timer dim is off, the mode
+    // read first is "Disable" and the shift is read all the same; then the dialog's mode write,
+    // and its read back.
+    Bench b(SimModel::TX1);
+    const AddonWriteReport r =
+        b.session.writeAddon(DriverModel::TX1, {{{QStringLiteral("std-midnight-shift")}, -30}}, false, true);
+    QCOMPARE(int(r.outcome), int(Outcome::Done));
+    QCOMPARE(r.written, 1);
+    QCOMPARE(int(r.states.first()), int(AddonWriteReport::State::Verified));
+    QCOMPARE(b.tool.hostFrames(), (Frames{CMDReadSTDEnable(), CMDReadSTDMidnightShift(), CMDSTDEnable(false),
+                                          CMDSTDMode(0), CMDWriteMid(-30), CMDReadSTDEnable(),
+                                          CMDReadSTDMidnightShift()}));
+    QCOMPARE(b.tool.param(ParamStdMidnightShift), 226u);
+
+    // A broadcast cannot read what it does not write: nothing is sent.
+    b.tool.clearRecords();
+    const AddonWriteReport refused =
+        b.session.writeAddon(DriverModel::TX1, {{{QStringLiteral("clo-level"), 2}, 70}}, true, false);
+    QCOMPARE(int(refused.outcome), int(Outcome::Failed));
+    QVERIFY(b.tool.hostFrames().isEmpty());
 }
 
 void TestDriverSession::flashSendsTheImageAndInformation() {

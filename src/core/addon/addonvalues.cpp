@@ -1,12 +1,9 @@
 #include "addonvalues.h"
 
 #include "levels.h"
+#include "models.h"
 
 #include <QRegularExpression>
-
-namespace {
-constexpr int MidnightShiftLimit = 120;
-} // namespace
 
 QString operatingHoursText(quint32 seconds) {
     // Ten-thousandths of an hour: seconds x 10000 / 3600 = seconds x 25 / 9. A remainder of
@@ -19,14 +16,15 @@ QString operatingHoursText(quint32 seconds) {
 }
 
 QVector<int> counterChannels(int guiType) {
-    switch (guiType) {
-    case guitype::SingleChannel:
-        return {0};
-    case guitype::TwoChannel:
-        return {0, 2}; // the two-channel driver's second channel is channel number 2
-    default:
-        return {0, 1, 2};
-    }
+    // The two-channel driver's second channel is channel number 2.
+    const std::optional<DriverModel> model = modelByAddonCode(guiType);
+    return modelInfo(model.value_or(DriverModel::TX3)).channelNumbers;
+}
+
+QVector<int> cloHeldTimes(QVector<int> kHours) {
+    for (int i = 0; i < kHours.size(); ++i)
+        kHours[i] = i == 0 ? 0 : qMax(kHours[i], kHours[i - 1]);
+    return kHours;
 }
 
 bool stdEnabled(int modeIndex) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "modelcodes.h"
-
 #include <QString>
 #include <QTime>
 #include <QVector>
@@ -16,9 +14,20 @@
 // decimal: 5400 gives "1.5", 0 gives "0.0", 4294967295 gives "1193046.4708".
 QString operatingHoursText(quint32 seconds);
 
-// The channel numbers whose counters a model has, in the order they are read and cleared.
-// Channel number n shows in counter row n + 1.
+// The channel numbers whose counters the model that the add-on dialog's model code `guiType`
+// stands for has, in the order they are read and cleared: one a channel of the model (the model
+// table's). Channel number n shows in counter row n + 1.
 QVector<int> counterChannels(int guiType);
+
+// --- Constant lumen output ---
+
+constexpr int CloMinPercent = 50; // the percent boxes' minimum
+constexpr int CloMaxPercent = 100;
+constexpr int CloMaxKHours = 255;
+
+// The curve's times as the dialog holds them: point 1 at 0 (the start of the driver's life), and
+// no point before the one ahead of it (a time below it is raised to it).
+QVector<int> cloHeldTimes(QVector<int> kHours);
 
 // --- Smart timer dim ---
 
@@ -28,6 +37,8 @@ enum StdModeIndex { StdDisable = 0, StdFixedTimer = 1, StdMidnightCentric = 2, S
 constexpr int StdSteps = 5;
 constexpr int StdUnitMinutes = 6;
 constexpr int StdMaxFadeSeconds = 10;
+constexpr int StdMaxPercent = 100;
+constexpr int MidnightShiftLimit = 120; // minutes either way
 
 // The driver's two values for a mode entry: the switch (parameter 26) and the mode (31).
 bool stdEnabled(int modeIndex);

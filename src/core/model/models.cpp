@@ -57,3 +57,9 @@ std::optional<DriverModel> modelByDetectedType(int detectedType) {
         if (info.detectedType == detectedType) return info.model;
     return std::nullopt;
 }
+
+std::optional<DriverModel> modelByAddonCode(int code) {
+    for (const ModelInfo& info : models())
+        if (info.addonCode == code) return info.model;
+    return std::nullopt;
+}

@@ -48,5 +48,7 @@ const ModelInfo& modelInfo(DriverModel model);
 std::optional<DriverModel> modelByWord(const QString& word);
 // The model at `index` of the detection dialog's model box, if there is one.
 std::optional<DriverModel> modelByComboIndex(int index);
+// The model whose add-on dialog code (GUIType) is `code`, if there is one.
+std::optional<DriverModel> modelByAddonCode(int code);
 // The model detection reported (a DetectedDriver), if it is one.
 std::optional<DriverModel> modelByDetectedType(int detectedType);

@@ -1,6 +1,7 @@
 #include "driversession.h"
 
 #include "ack.h"
+#include "addonops.h"
 #include "addonvalues.h"
 #include "blockplan.h"
 #include "bootloader.h"
@@ -20,6 +21,7 @@
 
 #include <QEventLoop>
 #include <QHash>
+#include <QSet>
 #include <QThread>
 #include <QVariant>
 
@@ -27,14 +29,6 @@ using namespace frames;
 
 namespace {
 // Wait counts (polls of 10 ms) of the exchanges that are not a parameter's.
-// The add-on dialog's: the constant lumen output's time reads point by point, its other
-// frames, the counters and the smart timer dim reads.
-constexpr int CloTimeReadWaits[8] = {5, 100, 10, 5, 5, 5, 5, 5};
-constexpr int CloWait = 10;
-constexpr int CounterWait = 10;
-constexpr int StdReadWait = 5;
-constexpr int CloPoints = 8;
-
 
 // The parameter reads of `which` (every parameter when empty), channel by channel.
 QVector<ParameterValue> readPlan(DriverModel model, const QVector<const Parameter*>& which) {
@@ -82,32 +76,6 @@ void DriverSession::watchFailures(Chain& chain) {
         failures.append({item, how});
         if (how == ExchangeFailure::Vanished) lost = true;
     };
-}
-
-std::optional<QByteArray> DriverSession::exchange(const QString& stepTag, const QByteArray& frame, int wait,
-                                                  int pauseMs) {
-    // Nothing answers on a port that went away; the call ends without trying.
-    if (stopping || lost) return std::nullopt;
-    std::optional<QByteArray> answer;
-    Chain chain;
-    chain.steps << chainRow(
-        stepTag,
-        [frame] { return frame; },
-        wait,
-        [&answer](const QByteArray& a) {
-            answer = a;
-            return Flow::done();
-        });
-    chain.steps.first().item = Item{stepTag};
-    chain.leadMs = pauseMs;
-    watchFailures(chain);
-    QEventLoop loop;
-    chain.finished = [&loop](bool) { loop.quit(); };
-    waiting = &loop;
-    running = runChain(link, tag, std::move(chain), this);
-    loop.exec();
-    waiting = nullptr;
-    return answer;
 }
 
 ExchangeFailure DriverSession::checkTool() {
@@ -165,6 +133,10 @@ namespace {
 // How the session names a step in its progress reports: "level CH02", "ntc-type".
 QString itemText(const Item& item) {
     if (item.index < 0) return item.name;
+    // The add-on settings number their points, steps and counters: "clo-level-3".
+    const bool addon = item.name.startsWith(QLatin1String("clo-")) || item.name.startsWith(QLatin1String("std-")) ||
+                       item.name == QLatin1String("counter");
+    if (addon) return QStringLiteral("%1-%2").arg(item.name).arg(item.index + 1);
     return QStringLiteral("%1 CH%2").arg(item.name).arg(item.index + 1, 2, 10, QLatin1Char('0'));
 }
 
@@ -386,80 +358,265 @@ ReadReport DriverSession::save(DriverModel model, const QString& path) {
     return report;
 }
 
-template <typename T>
-std::optional<T> DriverSession::readOne(const QString& stepTag, const QByteArray& frame, int wait,
-                                        std::optional<T> (*reader)(const QByteArray&)) {
-    const auto answer = exchange(stepTag, frame, wait);
-    return answer ? reader(*answer) : std::nullopt;
+namespace {
+// An add-on item as a key of what is known of it: "clo-level#0".
+QString keyOf(const Item& item) {
+    return QStringLiteral("%1#%2").arg(item.name).arg(item.index);
+}
+
+Item named(const char* name, int index = -1) {
+    return {QString::fromLatin1(name), index};
+}
+
+// The add-on operation that writes `item`.
+enum class AddonOp { CloSwitch, CloCurve, Counters, StdMode, Schedule };
+AddonOp opOf(const Item& item) {
+    if (item.name == QLatin1String("clo-switch")) return AddonOp::CloSwitch;
+    if (item.name.startsWith(QLatin1String("clo-"))) return AddonOp::CloCurve;
+    if (item.name == QLatin1String("counter")) return AddonOp::Counters;
+    if (item.name == QLatin1String("std-mode") || item.name == QLatin1String("std-midnight-shift"))
+        return AddonOp::StdMode;
+    return AddonOp::Schedule;
+}
+
+// The items an operation writes, all of them.
+QVector<Item> itemsOf(AddonOp op) {
+    QVector<Item> items;
+    switch (op) {
+    case AddonOp::CloSwitch:
+        return {named("clo-switch")};
+    case AddonOp::CloCurve:
+        for (int i = 0; i < CloPoints; ++i)
+            items << named("clo-time", i) << named("clo-level", i);
+        return items;
+    case AddonOp::Counters:
+        return {};
+    case AddonOp::StdMode:
+        return {named("std-mode"), named("std-midnight-shift")};
+    case AddonOp::Schedule:
+        for (int i = 0; i < StdSteps; ++i)
+            items << named("std-time", i) << named("std-level", i) << named("std-fade", i);
+        return items;
+    }
+    return items;
+}
+
+bool timeGiven(const QVector<AddonValue>& values) {
+    return std::any_of(values.begin(), values.end(),
+                       [](const AddonValue& v) { return v.item.name == QLatin1String("std-time"); });
+}
+
+// A counter read back at most this many seconds after it was cleared counts as cleared: a driver
+// whose output is lit counts on in the meantime.
+constexpr qint64 ClearedCounterSeconds = 60;
+} // namespace
+
+QVector<Item> addonItemsLacking(const QVector<AddonValue>& values) {
+    QSet<QString> known;
+    QVector<AddonOp> order;
+    for (const AddonValue& v : values) {
+        known.insert(keyOf(v.item));
+        if (!order.contains(opOf(v.item))) order << opOf(v.item);
+    }
+    QVector<Item> lacking;
+    const auto lacks = [&](const Item& item) {
+        if (known.contains(keyOf(item))) return;
+        known.insert(keyOf(item));
+        lacking << item;
+    };
+    if (timeGiven(values)) lacks(named("std-mode"));
+    for (AddonOp op : order)
+        for (const Item& item : itemsOf(op))
+            lacks(item);
+    return lacking;
 }
 
 AddonReport DriverSession::readAddon(DriverModel model) {
     begin();
     AddonReport report;
     AddonSettings& s = report.settings;
-    const auto done = [&]() {
-        report.cause = cause();
-        if (stopping) report.outcome = Outcome::Stopped;
-        return report;
+    s.cloHours.fill(std::nullopt, CloPoints);
+    s.cloPercent.fill(std::nullopt, CloPoints);
+    s.counterChannels = modelInfo(model).channelNumbers;
+    s.counterSeconds.fill(std::nullopt, s.counterChannels.size());
+    s.stdTimes.fill(std::nullopt, StdSteps);
+    s.stdPercent.fill(std::nullopt, StdSteps);
+    s.stdFadeSeconds.fill(std::nullopt, StdSteps);
+    OpHooks hooks;
+    hooks.done = [&s](const Item& item, qint64 v) {
+        const int i = item.index;
+        const QString& n = item.name;
+        if (n == QLatin1String("clo-switch")) s.cloOn = v != 0;
+        else if (n == QLatin1String("clo-time")) s.cloHours[i] = int(v);
+        else if (n == QLatin1String("clo-level")) s.cloPercent[i] = int(v);
+        else if (n == QLatin1String("counter")) s.counterSeconds[i] = quint32(v);
+        else if (n == QLatin1String("std-mode")) s.stdModeIndex = int(v);
+        else if (n == QLatin1String("std-midnight-shift")) s.midnightShift = int(v);
+        // The schedule's times count from the base of the driver's mode.
+        else if (n == QLatin1String("std-time")) s.stdTimes[i] = stdTimeFromByte(int(v), s.stdModeIndex.value_or(StdDisable));
+        else if (n == QLatin1String("std-level")) s.stdPercent[i] = int(v);
+        else if (n == QLatin1String("std-fade")) s.stdFadeSeconds[i] = int(v);
     };
-    const int total = 1 + 2 * CloPoints + 3 + 3 * StdSteps + modelInfo(model).channelCount();
-    int step = 0;
-    emit progress(step++, total, QStringLiteral("clo-switch"));
-    if (const auto on =
-            readOne<int>(QStringLiteral("ReadCLOEnable"), readParameter(ParamCloSwitch), CloWait, &ack::u8))
-        s.cloOn = *on != 0;
-    for (int i = 0; i < CloPoints; ++i) {
-        emit progress(step++, total, QStringLiteral("clo-time-%1").arg(i + 1));
-        s.cloHours << readOne<int>(QStringLiteral("ReadCLOTimeStep%1").arg(i + 1), CMDReadCLOTimeStep(i),
-                                   CloTimeReadWaits[i], &ack::u8);
-        emit progress(step++, total, QStringLiteral("clo-level-%1").arg(i + 1));
-        const auto level = readOne<int>(QStringLiteral("ReadCLOLevelStep%1").arg(i + 1),
-                                        CMDReadCLOLevelStep(i), CloWait, &ack::u8);
-        s.cloPercent << (level ? std::optional<int>(levelToPercent(*level)) : std::nullopt);
-    }
-    s.counterChannels = counterChannels(modelInfo(model).addonCode);
-    for (int channel : s.counterChannels) {
-        emit progress(step++, total, QStringLiteral("counter-%1").arg(channel + 1));
-        s.counterSeconds << readOne<quint32>(QStringLiteral("ReadCLOCurrentTime%1").arg(channel + 1),
-                                             CMDReadCLOCurrentTime(channel), CounterWait, &ack::u32);
-    }
-    emit progress(step++, total, QStringLiteral("std-mode"));
-    const auto enabled =
-        readOne<int>(QStringLiteral("ReadSTDEnable"), CMDReadSTDEnable(), StdReadWait, &ack::u8);
-    if (enabled && *enabled == 0) {
-        s.stdModeIndex = StdDisable;
-    } else if (enabled) {
-        if (const auto mode =
-                readOne<int>(QStringLiteral("ReadSTDMode"), CMDReadSTDMode(), StdReadWait, &ack::u8))
-            s.stdModeIndex = stdModeIndexOf(*mode);
-        s.midnightShift =
-            readOne<int>(QStringLiteral("ReadSTDMid"), CMDReadSTDMidnightShift(), StdReadWait, &ack::s8);
-    }
-    // The schedule's times count from the base of the driver's mode.
-    const int mode = s.stdModeIndex.value_or(StdDisable);
-    for (int i = 0; i < StdSteps; ++i) {
-        const QString n = QString::number(i + 1);
-        emit progress(step++, total, QStringLiteral("std-time-") + n);
-        const auto unit =
-            readOne<int>(QStringLiteral("ReadSTDTimeStep") + n, CMDReadSTDTimeStep(i), StdReadWait, &ack::u8);
-        s.stdTimes << (unit ? std::optional<QTime>(stdTimeFromByte(*unit, mode)) : std::nullopt);
-        const auto level =
-            readOne<int>(QStringLiteral("ReadSTDLevelStep") + n, CMDReadSTDPercent(i), StdReadWait, &ack::u8);
-        s.stdPercent << (level ? std::optional<int>(levelToPercent(*level)) : std::nullopt);
-        const auto fade =
-            readOne<int>(QStringLiteral("ReadSTDFadeTime") + n, CMDReadSTDFadeTime(i), StdReadWait, &ack::u8);
-        s.stdFadeSeconds << (fade ? std::optional<int>(fadeFromByte(*fade)) : std::nullopt);
+    QVector<ChainStep> steps;
+    for (const Chain& part : {cloSwitchRead(hooks), cloCurveRead(hooks), counterRead(model, hooks), stdModeRead(hooks),
+                              stdScheduleRead(hooks)})
+        appendPart(steps, endingThePartOnMiss(part.steps));
+    run({steps, {}});
+    report.cause = cause();
+    if (stopping) {
+        report.outcome = Outcome::Stopped;
+        return report;
     }
     const auto missing = [](const auto& list) {
         for (const auto& v : list)
             if (!v) return true;
         return false;
     };
-    if (!s.cloOn || !s.stdModeIndex || missing(s.cloHours) || missing(s.cloPercent) ||
-        missing(s.counterSeconds) || missing(s.stdTimes) || missing(s.stdPercent) ||
-        missing(s.stdFadeSeconds) || (mode != StdDisable && !s.midnightShift))
+    if (!s.cloOn || !s.stdModeIndex || missing(s.cloHours) || missing(s.cloPercent) || missing(s.counterSeconds) ||
+        missing(s.stdTimes) || missing(s.stdPercent) || missing(s.stdFadeSeconds) ||
+        (s.stdModeIndex != StdDisable && !s.midnightShift))
         report.outcome = Outcome::Failed;
-    return done();
+    return report;
+}
+
+AddonWriteReport DriverSession::writeAddon(DriverModel model, const QVector<AddonValue>& values, bool broadcast,
+                                           bool verify) {
+    using State = AddonWriteReport::State;
+    AddonWriteReport report;
+    report.values = values;
+    report.states.fill(State::NotWritten, values.size());
+    const auto indexOfItem = [&values](const Item& item) {
+        for (int i = 0; i < values.size(); ++i)
+            if (values.at(i).item.is(item.name, item.index)) return i;
+        return -1;
+    };
+
+    // What is known of each item: given, or read from the driver first. The schedule's times are
+    // given as times of day and read as units from the mode's base.
+    auto known = std::make_shared<QHash<QString, qint64>>();
+    auto givenTimes = std::make_shared<QHash<int, QTime>>();
+    QVector<AddonOp> order;
+    for (const AddonValue& v : values) {
+        known->insert(keyOf(v.item), v.value);
+        if (v.item.name == QLatin1String("std-time"))
+            givenTimes->insert(v.item.index, QTime(int(v.value / 60) % 24, int(v.value % 60)));
+        if (!order.contains(opOf(v.item))) order << opOf(v.item);
+    }
+    const auto lacks = [known](AddonOp op) {
+        for (const Item& item : itemsOf(op))
+            if (!known->contains(keyOf(item))) return true;
+        return false;
+    };
+    // Nothing can be read first in a broadcast: it sends nothing unless it has every value.
+    if (broadcast && !addonItemsLacking(values).isEmpty()) {
+        report.outcome = Outcome::Failed;
+        return report;
+    }
+
+    // The mode the schedule's times count from: the one written, or else the driver's.
+    const ValueSource mode = [known] { return known->value(keyOf(named("std-mode")), StdDisable); };
+    // What is sent for an item: the known value held as the dialog holds it.
+    const ItemValues sent = [known, givenTimes, mode](const Item& item) -> qint64 {
+        const qint64 v = known->value(keyOf(item));
+        if (item.name == QLatin1String("clo-time")) {
+            QVector<int> times;
+            for (int i = 0; i < CloPoints; ++i)
+                times << int(known->value(keyOf(named("clo-time", i))));
+            return cloHeldTimes(times).at(item.index);
+        }
+        if (item.name == QLatin1String("clo-level")) return qBound<qint64>(CloMinPercent, v, CloMaxPercent);
+        if (item.name == QLatin1String("std-time") && givenTimes->contains(item.index))
+            return stdTimeToByte(givenTimes->value(item.index), int(mode()));
+        return v;
+    };
+
+    OpHooks first;
+    first.done = [known](const Item& item, qint64 v) {
+        if (!known->contains(keyOf(item))) known->insert(keyOf(item), v);
+    };
+    OpHooks write;
+    write.done = [&](const Item& item, qint64 v) {
+        const int i = indexOfItem(item);
+        if (i < 0) return;
+        // A time as the time of day its units stand for.
+        report.values[i].value =
+            item.name == QLatin1String("std-time") ? minutesOf(stdTimeFromByte(int(v), int(mode()))) : v;
+        report.states[i] = State::Written;
+    };
+    auto differs = std::make_shared<bool>(false);
+    OpHooks back;
+    back.done = [&, differs](const Item& item, qint64 v) {
+        if (item.is(QStringLiteral("std-switch"))) return;
+        const bool counter = item.name == QLatin1String("counter");
+        const qint64 expected = counter ? 0 : sent(item);
+        if (counter ? v > ClearedCounterSeconds : v != expected) {
+            *differs = true;
+            // A time as the time of day its units stand for.
+            const auto shown = [&](qint64 units) {
+                return item.name == QLatin1String("std-time") ? minutesOf(stdTimeFromByte(int(units), int(mode())))
+                                                              : units;
+            };
+            report.at = AddonValue{item, shown(expected)};
+            report.readBack = shown(v);
+            return;
+        }
+        const int i = indexOfItem(item);
+        if (i >= 0) report.states[i] = State::Verified;
+    };
+    const bool check = verify && !broadcast;
+    QVector<ChainStep> steps;
+    const auto readBack = [&](const Chain& part) {
+        if (!check) return;
+        QVector<ChainStep> rows = part.steps;
+        for (ChainStep& row : rows)
+            row = endingWhen(row, differs);
+        appendPart(steps, rows);
+    };
+    bool modeKnown = known->contains(keyOf(named("std-mode")));
+    for (AddonOp op : order) {
+        switch (op) {
+        case AddonOp::CloSwitch:
+            appendPart(steps, cloSwitchWrite(known->value(keyOf(named("clo-switch"))) != 0, write).steps);
+            readBack(cloSwitchRead(back));
+            break;
+        case AddonOp::CloCurve:
+            if (!broadcast && lacks(op)) appendPart(steps, cloCurveRead(first).steps);
+            appendPart(steps, cloCurveWrite(sent, write).steps);
+            readBack(cloCurveRead(back));
+            break;
+        case AddonOp::Counters:
+            appendPart(steps, counterClear(model, write).steps);
+            readBack(counterRead(model, back));
+            break;
+        case AddonOp::StdMode:
+            // The shift goes with the mode: read even where the driver's switch is off.
+            if (!broadcast && lacks(op)) appendPart(steps, stdModeRead(first, true).steps);
+            modeKnown = true;
+            appendPart(steps, stdModeWrite(sent, write).steps);
+            readBack(stdModeRead(back, true));
+            break;
+        case AddonOp::Schedule:
+            // Times given count from the driver's mode where the write gives none.
+            if (!broadcast && timeGiven(values) && !modeKnown) appendPart(steps, stdModeRead(first).steps);
+            modeKnown = true;
+            if (!broadcast && lacks(op)) appendPart(steps, stdScheduleRead(first).steps);
+            appendPart(steps, stdScheduleWrite(sent, write).steps);
+            readBack(stdScheduleRead(back));
+            break;
+        }
+    }
+    const bool ok = run({steps, {}});
+
+    // A value is done once acknowledged (and read back the same, where it is read back); a
+    // broadcast cannot be judged, so every value it sent counts.
+    const State complete = check ? State::Verified : State::Written;
+    while (report.written < values.size() && (report.states.at(report.written) == complete || (broadcast && ok)))
+        ++report.written;
+    if (ok) return report;
+    if (!report.at && report.written < values.size()) report.at = report.values.at(report.written);
+    report.outcome = stopping ? Outcome::Stopped : *differs ? Outcome::Differs : Outcome::Failed;
+    report.cause = cause();
+    return report;
 }
 
 FlashReport DriverSession::flash(DriverModel model, const QByteArray& image, const QByteArray& programInfo,

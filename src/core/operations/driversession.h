@@ -81,6 +81,33 @@ struct AddonReport {
     AddonSettings settings;
 };
 
+// One add-on value: its item and its value in the units of the add-on operations (addonops.h),
+// except a schedule's time, which is the time of day in minutes past midnight.
+struct AddonValue {
+    Item item;
+    qint64 value = 0;
+};
+
+// The add-on values that a write of `values` sends without being given them: the other values of
+// each operation it runs, and the mode whose grid given schedule times are on. The driver session
+// reads them first; a broadcast, which cannot, needs them given.
+QVector<Item> addonItemsLacking(const QVector<AddonValue>& values);
+
+struct AddonWriteReport {
+    using State = WriteReport::State;
+    Outcome outcome = Outcome::Done;
+    // The values as the write sends them, in the order given: held to the curve's rules, the
+    // schedule's times snapped to their grid.
+    QVector<AddonValue> values;
+    QVector<State> states;
+    int written = 0; // values done before the end
+    // Where it failed, stopped or differed, with the value sent there (a value not given that was
+    // read first and written back too).
+    std::optional<AddonValue> at;
+    std::optional<qint64> readBack; // a difference: what the driver gave back
+    ExchangeFailure cause = ExchangeFailure::None;
+};
+
 struct FlashReport {
     enum Failure { None, EnterFailed, NotInUpdateMode, SizeMismatch, Download } failure = None;
     Outcome outcome = Outcome::Done;
@@ -129,7 +156,19 @@ public:
     // Reads every parameter and writes them to a profile file at `path`. Failed when a read
     // failed (nothing is written) or the file could not be written.
     ReadReport save(DriverModel model, const QString& path);
+    // Reads every add-on setting with the add-on dialog's operations (the switch of the constant
+    // lumen output too, which the dialog leaves unread), the step pause between them; a failed
+    // operation leaves its values unknown and the next one goes on. The schedule's times count
+    // from the base of the driver's mode.
     AddonReport readAddon(DriverModel model);
+    // Writes add-on values with the add-on dialog's operations, in the order of the first value of
+    // each; each operation is read back and compared when `verify`. An operation writes all its
+    // values (the curve's sixteen, the schedule's fifteen, the mode with the midnight shift): one
+    // not given is the driver's own, read first, so a broadcast, which cannot read, needs them
+    // all. The values are held as the dialog holds them (the curve's times, its levels at 50 % at
+    // least) and the times snapped to the grid of the mode written, or else the driver's. A counter
+    // takes only 0, and the counters are cleared together.
+    AddonWriteReport writeAddon(DriverModel model, const QVector<AddonValue>& values, bool broadcast, bool verify);
     // Brings the driver into update mode (unless it is there), sends `image` and the firmware
     // information from `programInfo`, and leaves update mode.
     FlashReport flash(DriverModel model, const QByteArray& image, const QByteArray& programInfo,
@@ -170,9 +209,6 @@ private:
     // One acknowledged exchange, after `pauseMs`. The acknowledgement, or nothing when the
     // exchange failed or a stop came first.
     std::optional<QByteArray> exchange(const QString& tag, const QByteArray& frame, int wait, int pauseMs = 0);
-    template <typename T>
-    std::optional<T> readOne(const QString& tag, const QByteArray& frame, int wait,
-                             std::optional<T> (*reader)(const QByteArray&));
 
     SerialPort& link;
     QString tag; // the step in flight

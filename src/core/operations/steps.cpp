@@ -113,3 +113,26 @@ ChainStep readBackStep(const QString& tag, const Item& item, std::function<QByte
     row.failed = reportsMiss(item, hooks, Flow::fail());
     return row;
 }
+
+void appendPart(QVector<ChainStep>& steps, QVector<ChainStep> part) {
+    if (part.isEmpty()) return;
+    part.first().pauseBefore = part.first().pauseBefore || !steps.isEmpty();
+    steps += part;
+}
+
+QVector<ChainStep> endingThePartOnMiss(QVector<ChainStep> part) {
+    for (int i = 0; i < part.size(); ++i)
+        part[i].failed = [failed = part[i].failed, rest = part.size() - 1 - i] {
+            if (failed) failed();
+            return Flow::skip(rest);
+        };
+    return part;
+}
+
+ChainStep endingWhen(ChainStep row, std::shared_ptr<bool> end) {
+    row.answered = [answered = row.answered, end](const QByteArray& a) {
+        const Flow flow = answered(a);
+        return *end && flow.kind != Flow::Unusable ? Flow::fail() : flow;
+    };
+    return row;
+}

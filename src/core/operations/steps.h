@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What a front end hears of an operation as it runs; any hook may be left empty. A window shows
@@ -57,6 +59,18 @@ ChainStep readBackStep(const QString& tag, const Item& item, std::function<QByte
 
 // The hooks' retry report, for a step built by hand.
 std::function<void(int state)> reportsRetries(const Item& item, const OpHooks& hooks);
+
+// Appends an operation's rows to a longer chain: the step pause comes before them unless they are
+// the first (a pause the operation itself takes before its first row stays).
+void appendPart(QVector<ChainStep>& steps, QVector<ChainStep> part);
+
+// An operation's rows as a part of a longer chain that ends where the operation fails (its failure
+// branch runs, then the chain goes on past the part's last row).
+QVector<ChainStep> endingThePartOnMiss(QVector<ChainStep> part);
+
+// `row`, made to end the chain failed after its answer once `end` holds (a read-back that found a
+// difference).
+ChainStep endingWhen(ChainStep row, std::shared_ptr<bool> end);
 
 // A constant value to write.
 inline ValueSource constant(qint64 v) {

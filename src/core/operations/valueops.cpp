@@ -16,39 +16,13 @@ bool named(const ParameterValue& v, const char* name) {
     return v.parameter->name == QLatin1String(name);
 }
 
-// Appends an operation's rows, the step pause before them unless they are the first.
-void append(QVector<ChainStep>& steps, QVector<ChainStep> part) {
-    if (part.isEmpty()) return;
-    part.first().pauseBefore = !steps.isEmpty();
-    steps += part;
-}
-
-// A part of a longer chain that ends where it fails, as the operation it was made from does: the
-// chain goes on with the next part.
-QVector<ChainStep> endingThePartOnMiss(QVector<ChainStep> part) {
-    for (int i = 0; i < part.size(); ++i)
-        part[i].failed = [failed = part[i].failed, rest = part.size() - 1 - i] {
-            if (failed) failed();
-            return Flow::skip(rest);
-        };
-    return part;
-}
-
-// What a row reports, made to end the chain when the row says so.
-ChainStep endingWhen(ChainStep row, std::shared_ptr<bool> end) {
-    row.answered = [answered = row.answered, end](const QByteArray& a) {
-        const Flow flow = answered(a);
-        return *end && flow.kind != Flow::Unusable ? Flow::fail() : flow;
-    };
-    return row;
-}
 } // namespace
 
 Chain readAllValues(DriverModel model, const OpHooks& hooks) {
     QVector<ChainStep> steps = startupRead(model, hooks).steps;
     for (const Parameter& p : parameters(model))
         for (int ch = 1; p.perChannel && ch < modelInfo(model).channelCount(); ++ch) {
-            append(steps, endingThePartOnMiss(parameterRead(model, p, ch, hooks).steps));
+            appendPart(steps, endingThePartOnMiss(parameterRead(model, p, ch, hooks).steps));
         }
     return {steps, {}};
 }
@@ -65,10 +39,10 @@ Chain readValues(DriverModel model, const QVector<ParameterValue>& which, const 
                 type = type || named(w, "ntc-type");
                 trigger = trigger || named(w, "otp-trigger");
             }
-            append(steps, endingThePartOnMiss(otpReadRows(model, type, trigger, hooks)));
+            appendPart(steps, endingThePartOnMiss(otpReadRows(model, type, trigger, hooks)));
             continue;
         }
-        append(steps, endingThePartOnMiss(parameterRead(model, *v.parameter, v.channel, hooks).steps));
+        appendPart(steps, endingThePartOnMiss(parameterRead(model, *v.parameter, v.channel, hooks).steps));
     }
     return {steps, {}};
 }
@@ -95,7 +69,7 @@ void otpPart(DriverModel model, const QVector<ParameterValue>& values, bool broa
         first.done = [given](const Item& item, qint64 value) {
             (item.name == QLatin1String("otp-trigger") ? given->trigger : given->ntcType) = value;
         };
-        append(steps, otpReadRows(model, !given->ntcType, !given->trigger, first));
+        appendPart(steps, otpReadRows(model, !given->ntcType, !given->trigger, first));
     }
     OpHooks write;
     write.retrying = hooks.retrying;
@@ -105,7 +79,7 @@ void otpPart(DriverModel model, const QVector<ParameterValue>& values, bool broa
         if (!takes && skipped) skipped({QStringLiteral("ntc-type")});
     };
     // A type the driver could not be asked for (it does not take one) is never sent.
-    append(steps, otpWrite(
+    appendPart(steps, otpWrite(
                       model, broadcast, [given] { return given->trigger.value_or(0); },
                       [given] { return given->ntcType.value_or(0); }, write)
                       .steps);
@@ -129,7 +103,7 @@ void otpPart(DriverModel model, const QVector<ParameterValue>& values, bool broa
     QVector<ChainStep> readBack = otpReadRows(model, true, true, back);
     for (ChainStep& row : readBack)
         row = endingWhen(row, differs);
-    append(steps, readBack);
+    appendPart(steps, readBack);
 }
 } // namespace
 
@@ -153,10 +127,10 @@ Chain writeValues(DriverModel model, const QVector<ParameterValue>& values, bool
             otpDone = true;
             continue;
         }
-        append(steps, parameterWrite(model, p, v.channel, *v.value, broadcast, write).steps);
+        appendPart(steps, parameterWrite(model, p, v.channel, *v.value, broadcast, write).steps);
         if (!verify || broadcast) continue;
         const int number = channelNumber(model, p, v.channel);
-        append(steps, {readBackStep(
+        appendPart(steps, {readBackStep(
                           p.readTag, parameterItem(p, v.channel), [&p, number] { return p.readFrame(number); },
                           p.readWait, valueReader(p), constant(*v.value), back)});
     }
