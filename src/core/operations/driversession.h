@@ -206,9 +206,6 @@ private:
     // are answered at once. True when every row that must be answered was.
     bool runSequence(const QVector<BootRow>& rows, BootHooks hooks);
 
-    // One acknowledged exchange, after `pauseMs`. The acknowledgement, or nothing when the
-    // exchange failed or a stop came first.
-    std::optional<QByteArray> exchange(const QString& tag, const QByteArray& frame, int wait, int pauseMs = 0);
 
     SerialPort& link;
     QString tag; // the step in flight
