@@ -206,7 +206,6 @@ private:
     // are answered at once. True when every row that must be answered was.
     bool runSequence(const QVector<BootRow>& rows, BootHooks hooks);
 
-
     SerialPort& link;
     QString tag; // the step in flight
     QPointer<Operation> running;
