@@ -65,7 +65,7 @@ struct Chain {
     QVector<ChainStep> steps;
     std::function<void(bool succeeded)> finished;
     // A step's exchange failed (or its answer was of no use), and how; before its failure branch.
-    std::function<void(const Item& item, ExchangeFailure failure)> stepFailed;
+    std::function<void(const Item& item, ExchangeFailure failure)> stepFailed = {};
     // A port that went away ends the chain failed at once, whatever the step's failure branch
     // would do: nothing on the line can answer the steps after it.
     bool endsOnLoss = false;

@@ -83,7 +83,10 @@ ExchangeFailure DriverSession::checkTool() {
     if (!link.discardInput() || !link.writeDirect(CMDCheckTool())) return ExchangeFailure::Vanished;
     QThread::msleep(ulong(timing().toolAnswerWaitMs));
     const QByteArray answer = link.readArrived();
-    return failureOf(answer, !link.isPortOpen());
+    const ExchangeFailure how = failureOf(answer, !link.isPortOpen());
+    // A tool that answers its check on a port opened again is back: calls reach the line again.
+    if (how == ExchangeFailure::None) lost = false;
+    return how;
 }
 
 Detection DriverSession::detect() {

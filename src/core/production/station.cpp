@@ -96,7 +96,7 @@ private:
         link.closePort();
         while (pause(timing().productionPollMs) && !station.plan->done()) {
             if (!link.openPort(port)) continue;
-            if (session.checkTool()) {
+            if (session.checkTool() == ExchangeFailure::None) {
                 station.post([s = &station, p = port] {
                     s->gone.removeAll(p);
                     emit s->toolBack(p);
@@ -120,7 +120,7 @@ private:
 
     QString cycle(SerialPort& link, DriverSession& session) {
         if (!link.openPort(port)) return QStringLiteral("cannot open %1").arg(port);
-        if (!session.checkTool())
+        if (session.checkTool() != ExchangeFailure::None)
             return stopped() ? QString() : QStringLiteral("the tool does not answer on %1").arg(port);
         const ProductionSetup& setup = station.setup.production;
         StationPlan& plan = *station.plan;
