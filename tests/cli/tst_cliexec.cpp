@@ -60,6 +60,7 @@ QByteArray leftOnTheLine(SimTool& tool, const SimPtyBridge& bridge) {
     }
     ::close(fd);
     return left;
+}
 
 // Runs the built drelvo-cli without a display; false when it did not end within 30 s.
 bool runCli(QProcess& p, const QStringList& args) {
