@@ -30,6 +30,8 @@ private slots:
     void dimThenDetect();
     void firmwareRefusedBeforeAnyFrame_data();
     void firmwareRefusedBeforeAnyFrame();
+    void olderThreeChannelProfileApplies();
+    void otpGroupWrittenInTheWindowsOrder();
 };
 
 namespace {
@@ -239,6 +241,55 @@ void TestCliExec::firmwareRefusedBeforeAnyFrame() {
     QCOMPARE(p.readAllStandardOutput(), QByteArray());
     // Not even the tool check went out.
     QCOMPARE(tool.hostFrames(), QList<QByteArray>());
+}
+
+// A three-channel driver with firmware 2 takes no NTC type: its own saved profile applies, and
+// no NTC type frame goes out.
+void TestCliExec::olderThreeChannelProfileApplies() {
+    QTemporaryDir dir;
+    SimTool tool;
+    tool.setPorts({{"pty", SimPortKind::Tool}});
+    tool.setDrivers(SimModel::TX3);
+    SimDriver d = tool.driver();
+    d.productLow = 92;
+    d.firmwareVersion = 2;
+    tool.setDriver(0, d);
+    SimPtyBridge bridge(tool, "pty", dir.filePath("ttyTOOL"));
+    QVERIFY(bridge.isRunning());
+    const QString profile = dir.filePath("tx3.ini");
+    QProcess save;
+    QVERIFY(runCli(save, {"--port", bridge.linkPath(), "save", profile}));
+    QCOMPARE(save.exitCode(), 0);
+    tool.clearRecords();
+    QProcess apply;
+    QVERIFY(runCli(apply, {"--port", bridge.linkPath(), "apply", profile}));
+    QVERIFY2(apply.exitCode() == 0, apply.readAllStandardError().constData());
+    for (int type = 0; type < 2; ++type)
+        QVERIFY(!tool.hostFrames().contains(CMDWriteNTCType(type)));
+    QVERIFY(tool.hostFrames().contains(CMDWriteOTP(0, 100)));
+}
+
+// On a two-channel driver the command line writes the over-temperature group as the window does:
+// the trigger point, the maximum point (the driver's own, not given), then the NTC type.
+void TestCliExec::otpGroupWrittenInTheWindowsOrder() {
+    QTemporaryDir dir;
+    SimTool tool;
+    tool.setPorts({{"pty", SimPortKind::Tool}});
+    tool.setDrivers(SimModel::TX2);
+    SimPtyBridge bridge(tool, "pty", dir.filePath("ttyTOOL"));
+    QVERIFY(bridge.isRunning());
+    QProcess p;
+    QVERIFY(runCli(p, {"--port", bridge.linkPath(), "write", "ntc-type=1", "otp-trigger=100"}));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QList<QByteArray> frames = tool.hostFrames();
+    const int trigger = frames.indexOf(CMDWriteOTP(0, 100));
+    const int ntc = frames.indexOf(CMDWriteNTCType(1));
+    QVERIFY(trigger >= 0);
+    QCOMPARE(ntc, trigger + 2);
+    bool maximum = false;
+    for (int t = 0; t <= 255 && !maximum; ++t)
+        maximum = frames.at(trigger + 1) == CMDWriteOTP(1, t);
+    QVERIFY2(maximum, frames.at(trigger + 1).toHex().constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliExec)
