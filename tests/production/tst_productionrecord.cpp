@@ -100,6 +100,26 @@ private slots:
         QCOMPARE(rows.at(3).at(1), QString("3"));
     }
 
+    // Several tools finish in any order: the rows of numbers 3 and 2 come after 1's the other way
+    // round. The record goes on after the highest number, never giving one twice.
+    void rowsOutOfOrderContinueAfterTheHighestNumber() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("run.csv");
+        const QStringList params = {"address"};
+        QString error;
+        {
+            auto record = ProductionRecord::open(path, params, &error);
+            QVERIFY(record);
+            QVERIFY(record->append(driver(1, 1, true), &error));
+            QVERIFY(record->append(driver(3, 7, true), &error));
+            QVERIFY(record->append(driver(2, 4, true), &error));
+        }
+        auto again = ProductionRecord::open(path, params, &error);
+        QVERIFY2(again, qPrintable(error));
+        QCOMPARE(again->lastNumber(), 3);
+        QCOMPARE(again->highestPassedAddress(), 7);
+    }
+
     void rowCutByACrashIsPassedOverAndTheNextStartsWhole() {
         QTemporaryDir dir;
         const QString path = dir.filePath("run.csv");

@@ -70,15 +70,21 @@ std::unique_ptr<ProductionRecord> ProductionRecord::open(const QString& path, co
         if (row.size() == columns.size() && row.at(resultColumn) == Passed)
             record->highestPassed_ = qMax(record->highestPassed_, row.at(AddressColumn).toInt());
     }
-    // The last number given, and the last address (a refused driver's row has none).
-    for (int i = rows.size() - 1; i > 0 && (!record->lastNumber_ || !record->lastAddress_); --i) {
+    // The highest number given: a station's tools finish in any order, so the last row need not
+    // hold it, and counting on from the last row would give a number twice.
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList& row = rows.at(i);
+        bool numberOk = false;
+        const int number = row.size() == columns.size() ? row.at(NumberColumn).toInt(&numberOk) : 0;
+        if (numberOk) record->lastNumber_ = qMax(record->lastNumber_, number);
+    }
+    // The last address (a refused driver's row has none).
+    for (int i = rows.size() - 1; i > 0 && !record->lastAddress_; --i) {
         const QStringList& row = rows.at(i);
         if (row.size() != columns.size()) continue;
-        bool numberOk = false, addressOk = false;
-        const int number = row.at(NumberColumn).toInt(&numberOk);
+        bool addressOk = false;
         const int address = row.at(AddressColumn).toInt(&addressOk);
-        if (numberOk && !record->lastNumber_) record->lastNumber_ = number;
-        if (addressOk && !record->lastAddress_) record->lastAddress_ = address;
+        if (addressOk) record->lastAddress_ = address;
     }
     // A row that a crash cut short was never reported: it goes, so the next row starts whole
     // (an open quote in it would otherwise swallow every row after it).

@@ -56,7 +56,7 @@ public:
     static QStringList fields(const DriverRecord& record, int parameterCount, const QStringList& trace = {},
                               int traceCount = 0);
 
-    // The last driver already in the file when it was opened (number 0: none).
+    // The highest number already in the file when it was opened (0: none).
     int lastNumber() const { return lastNumber_; }
     int lastAddress() const { return lastAddress_; }
     // The highest address a driver that passed holds (0: none).
