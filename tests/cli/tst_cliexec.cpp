@@ -5,6 +5,7 @@
 #include "hexwriter.h"
 #include "simpty.h"
 #include "simtool.h"
+#include "timing.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,6 +33,7 @@ private slots:
     void firmwareRefusedBeforeAnyFrame();
     void olderThreeChannelProfileApplies();
     void otpGroupWrittenInTheWindowsOrder();
+    void addonReadKeepsTheDialogsPauses();
 };
 
 namespace {
@@ -290,6 +292,52 @@ void TestCliExec::otpGroupWrittenInTheWindowsOrder() {
     for (int t = 0; t <= 255 && !maximum; ++t)
         maximum = frames.at(trigger + 1) == CMDWriteOTP(1, t);
     QVERIFY2(maximum, frames.at(trigger + 1).toHex().constData());
+}
+
+// The add-on dialog pauses between every two of its reads: each read leaves the driver at least
+// the report delay and the step pause after the answer before it, as the driver sees it through
+// the pseudo-terminal, and no pause is taken twice.
+void TestCliExec::addonReadKeepsTheDialogsPauses() {
+    QTemporaryDir dir;
+    SimTool tool;
+    tool.setPorts({{"pty", SimPortKind::Tool}});
+    tool.setDrivers(SimModel::TX1);
+    SimPtyBridge bridge(tool, "pty", dir.filePath("ttyTOOL"));
+    QVERIFY(bridge.isRunning());
+    QProcess p;
+    QVERIFY(runCli(p, {"--port", bridge.linkPath(), "read", "level", "--addon"}));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+
+    // drelvo-cli runs on the program's own table, which this process holds too.
+    const Timing t = timing();
+    const qint64 paused = qint64(t.reportDelayMs + t.stepPauseMs) * 1000;
+    const qint64 twice = qint64(t.reportDelayMs + 2 * t.stepPauseMs) * 1000;
+    const QList<SimRecord> records = tool.records();
+    qint64 answered = -1;
+    bool addon = false;
+    QList<qint64> gaps;
+    for (const SimRecord& r : records) {
+        if (!r.fromHost) {
+            answered = r.atUs;
+            continue;
+        }
+        // From the switch's read on, the rows after the first; the switch itself follows the
+        // start-up read, which the dialog does not run before it.
+        if (!addon) {
+            addon = r.bytes == CMDReadCLOState();
+            continue;
+        }
+        const qint64 gap = r.atUs - answered;
+        QVERIFY2(gap >= paused, qPrintable(QStringLiteral("%1 came %2 ms after the answer before it")
+                                               .arg(QString::fromLatin1(r.bytes.toHex(' ')))
+                                               .arg(gap / 1000.0)));
+        gaps << gap;
+    }
+    // Every add-on row after the switch: the curve's points, the counter, the smart timer's mode
+    // and schedule.
+    QVERIFY2(gaps.size() >= 2 * 8 + 1 + 1 + 3 * 5, qPrintable(QString::number(gaps.size())));
+    std::sort(gaps.begin(), gaps.end());
+    QVERIFY2(gaps.at(gaps.size() / 2) < twice, qPrintable(QString::number(gaps.at(gaps.size() / 2) / 1000.0)));
 }
 
 QTEST_GUILESS_MAIN(TestCliExec)

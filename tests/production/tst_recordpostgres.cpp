@@ -301,7 +301,8 @@ private slots:
         const QByteArray away = "cannot be reached";
         // Each notices at its next call on the record: after the driver in flight, however slow
         // the machine (a sanitizer build takes several times longer for a driver).
-        QVERIFY(waitFor([&] { return a->err.contains(away) && b->err.contains(away); }, {a.get(), b.get()}, 240000));
+        QVERIFY2(waitFor([&] { return a->err.contains(away) && b->err.contains(away); }, {a.get(), b.get()}, 240000),
+                 (a->err + "\n---\n" + b->err).constData());
         const int doneWhileAway = a->lines().size() + b->lines().size();
         QTest::qWait(1500);
         QCOMPARE(a->process.state(), QProcess::Running);

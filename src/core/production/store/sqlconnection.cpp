@@ -35,6 +35,7 @@ SqlConnection::SqlConnection(const RecordTarget& target)
 }
 
 SqlConnection::~SqlConnection() {
+    dropStatements();
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
@@ -44,6 +45,7 @@ StoreResult SqlConnection::open() {
     if (!db.isValid())
         return StoreResult::fail(QStringLiteral("Qt's %1 driver is not installed.")
                                      .arg(dialect_ == schema::Dialect::Postgres ? "PostgreSQL" : "SQLite"));
+    dropStatements();
     db.close();
     if (db.open()) {
         if (dialect_ == schema::Dialect::Sqlite) {
@@ -67,6 +69,7 @@ StoreResult SqlConnection::failure(const QSqlError& error) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         inTransaction = false;
     }
+    dropStatements();
     // A statement that failed on a connection that still answers was refused; one whose
     // connection is gone failed for want of the database.
     QSqlQuery probe(db);
@@ -75,20 +78,44 @@ StoreResult SqlConnection::failure(const QSqlError& error) {
 }
 
 StoreResult SqlConnection::exec(QSqlQuery& query, const QString& sql, const QVariantList& values) {
-    query = QSqlQuery(db);
-    if (!query.prepare(sql)) return failure(query.lastError());
-    for (const QVariant& v : values)
-        query.addBindValue(v);
+    // Outside a transaction a statement is used once: a SQLite statement kept open would hold
+    // its read, or leave its write uncommitted, until it ran again.
+    if (!inTransaction) {
+        query = QSqlQuery(db);
+        if (!query.prepare(sql)) return failure(query.lastError());
+    } else if (const auto known = statements.constFind(sql); known != statements.constEnd()) {
+        query = *known;
+    } else {
+        query = QSqlQuery(db);
+        if (!query.prepare(sql)) return failure(query.lastError());
+        statements.insert(sql, query);
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
     if (!query.exec()) return failure(query.lastError());
     return {};
 }
 
-StoreResult SqlConnection::transact(const std::function<StoreResult()>& body) {
+void SqlConnection::finishStatements() {
+    for (QSqlQuery& q : statements)
+        q.finish();
+}
+
+void SqlConnection::dropStatements() {
+    statements.clear();
+}
+
+StoreResult SqlConnection::transact(const std::function<StoreResult()>& body, Commit commit) {
     QSqlQuery q(db);
-    if (!q.exec(dialect_ == schema::Dialect::Postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
+    const bool sqlite = dialect_ == schema::Dialect::Sqlite;
+    // Set between transactions: SQLite takes no change of it inside one.
+    if (sqlite && !q.exec(commit == Commit::Synced ? QStringLiteral("PRAGMA synchronous = FULL")
+                                                   : QStringLiteral("PRAGMA synchronous = NORMAL")))
         return failure(q.lastError());
+    if (!q.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) return failure(q.lastError());
     inTransaction = true;
     StoreResult result = body();
+    finishStatements();
     if (result.ok() && !q.exec(QStringLiteral("COMMIT"))) result = failure(q.lastError());
     if (inTransaction && !result.ok()) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     inTransaction = false;

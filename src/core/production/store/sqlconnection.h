@@ -4,6 +4,7 @@
 #include "recordtarget.h"
 #include "schema.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -12,6 +13,8 @@
 // One connection to the record's database through Qt's SQL module (QSQLITE or QPSQL), with
 // statements always bound to their values, never built from them. A failure is told apart as
 // the database out of reach (the connection cannot be made again) or a refusal of the statement.
+// A statement run inside a transaction is prepared once per connection and reused: a station
+// runs the same few for every driver, and each PostgreSQL prepare and release is a round trip.
 class SqlConnection {
 public:
     explicit SqlConnection(const RecordTarget& target);
@@ -24,18 +27,31 @@ public:
 
     // Opens the connection; Unreachable when the server does not answer.
     StoreResult open();
-    // Runs `sql` with `values` bound in order; `query` holds the rows after.
+    // Runs `sql` with `values` bound in order; `query` holds the rows after (until the same
+    // statement runs again, or the transaction ends).
     StoreResult exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {});
+
+    // How a transaction's commit must last. Synced: on disk before the commit returns, through a
+    // power cut. Unsynced (SQLite only): kept through the crash of any program, on disk with the
+    // next synced commit; for what a power cut takes away anyway, such as a claim of a station
+    // whose machine went down with it. PostgreSQL always syncs: its server may fail alone.
+    enum class Commit { Synced, Unsynced };
     // Runs `body` in one transaction that no other station interleaves with on the rows it locks
     // (SQLite: the whole file, from BEGIN IMMEDIATE on). Commits when `body` gives Ok.
-    StoreResult transact(const std::function<StoreResult()>& body);
+    StoreResult transact(const std::function<StoreResult()>& body, Commit commit = Commit::Synced);
     // The reason a statement failed, as a result: out of reach when the connection is lost.
     StoreResult failure(const QSqlError& error);
 
 private:
+    // The reused statements end their result sets, so that no SQLite read stays open past the
+    // transaction; after a failure they are let go altogether, to be prepared afresh.
+    void finishStatements();
+    void dropStatements();
+
     RecordTarget target;
     schema::Dialect dialect_;
     QString name;
     QSqlDatabase db;
     bool inTransaction = false;
+    QHash<QString, QSqlQuery> statements; // prepared, by their text
 };

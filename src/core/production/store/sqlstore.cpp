@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 #include <cerrno>
 #include <signal.h>
 #include <unistd.h>
@@ -41,6 +42,18 @@ QVariant text(const QString& s) {
 QVariant orNull(int v) {
     return v > 0 ? QVariant(v) : QVariant(QVariant::Int);
 }
+
+// Values a statement inserts at most: well within SQLite's 999 bound values.
+constexpr int ValuesPerInsert = 100;
+
+// The statement that inserts `rows` values of a driver.
+QString valuesInsert(int rows) {
+    QString sql = QStringLiteral("INSERT INTO driver_values (driver, position, parameter, channel, written, "
+                                 "read_back, state) VALUES ");
+    for (int i = 0; i < rows; ++i)
+        sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?)");
+    return sql;
+}
 } // namespace
 
 SqlStore::SqlStore(const RecordTarget& target)
@@ -56,6 +69,7 @@ std::unique_ptr<SqlStore> SqlStore::open(const RecordTarget& target, const RunIn
                                          QString* error) {
     std::unique_ptr<SqlStore> store(new SqlStore(target));
     StoreResult r = store->link.open();
+    if (r.ok()) r = store->identify();
     if (r.ok()) r = schema::prepare(store->link.database(), store->link.dialect());
     if (r.ok() && store->link.dialect() == schema::Dialect::Sqlite) {
         // Only a file that is ours is switched to write-ahead logging: one sync a commit instead
@@ -135,97 +149,102 @@ StoreResult SqlStore::joinRun(const RunChoice& choice, const RunInfo& mine) {
     });
 }
 
-bool SqlStore::alive(const QSqlQuery& claim, const QSet<qint64>& backends, const QString& serverStart,
-                     double uptime) const {
-    const QString owner = claim.value(1).toString();
-    if (owner == token) return true;
+bool SqlStore::alive(const Claim& claim, const QSet<qint64>& backends, double uptime) const {
+    if (claim.token == token) return true;
     if (link.dialect() == schema::Dialect::Postgres) {
         // Its connection still open: alive. Made before the server's restart: its station gets a
         // while to connect again and stamp it afresh.
-        if (claim.value(5).toString() == serverStart) return backends.contains(claim.value(4).toLongLong());
+        if (claim.serverStart == serverStart) return backends.contains(claim.backend);
         return uptime < RestartGraceSeconds;
     }
     // One SQLite file, one machine's stations: a station whose process is gone holds nothing.
-    if (claim.value(2).toString() != host) return true;
-    return ::kill(pid_t(claim.value(3).toLongLong()), 0) == 0 || errno == EPERM;
+    if (claim.host != host) return true;
+    return ::kill(pid_t(claim.pid), 0) == 0 || errno == EPERM;
 }
 
 StoreResult SqlStore::take(std::optional<DriverSlot>* slot) {
     slot->reset();
-    return link.transact([&]() -> StoreResult {
-        const bool pg = link.dialect() == schema::Dialect::Postgres;
-        QSqlQuery q;
-        // The run's row, locked until the commit: no other station takes an address meanwhile.
-        StoreResult r = link.exec(
-            q, QStringLiteral("SELECT next_number FROM runs WHERE id = ?") + (pg ? QStringLiteral(" FOR UPDATE") : QString()),
-            {id});
-        if (!r.ok()) return r;
-        if (!q.next()) return StoreResult::fail(QStringLiteral("Run %1 is no longer in the record.").arg(id));
-        const int number = q.value(0).toInt();
-
-        QSet<int> held;
-        r = link.exec(q, QStringLiteral("SELECT address FROM drivers WHERE run = ? AND result = ? AND address IS NOT NULL"),
-                      {id, Passed});
-        if (!r.ok()) return r;
-        while (q.next())
-            held.insert(q.value(0).toInt());
-
-        QSet<qint64> backends;
-        QString serverStart;
-        double uptime = 0;
-        QVariant myBackend = 0;
-        if (pg) {
-            r = link.exec(q, QStringLiteral("SELECT pid FROM pg_stat_activity"));
+    // Unsynced: a claim that a power cut takes away belonged to a station that went down with
+    // it (on SQLite, every station is on the machine that holds the file).
+    return link.transact(
+        [&]() -> StoreResult {
+            QSqlQuery q;
+            // The run's row, locked until the commit by this update: no other station takes an
+            // address meanwhile.
+            StoreResult r = link.exec(
+                q, QStringLiteral("UPDATE runs SET next_number = next_number + 1 WHERE id = ? RETURNING next_number - 1"),
+                {id});
             if (!r.ok()) return r;
-            while (q.next())
-                backends.insert(q.value(0).toLongLong());
-            r = link.exec(q, QStringLiteral("SELECT pg_postmaster_start_time()::text, "
-                                            "EXTRACT(EPOCH FROM now() - pg_postmaster_start_time()), pg_backend_pid()"));
-            if (!r.ok()) return r;
-            q.next();
-            serverStart = q.value(0).toString();
-            uptime = q.value(1).toDouble();
-            myBackend = q.value(2);
-        }
-        QList<int> abandoned;
-        r = link.exec(q, QStringLiteral("SELECT address, token, host, pid, backend, server_start FROM claims WHERE run = ?"),
-                      {id});
-        if (!r.ok()) return r;
-        while (q.next()) {
-            if (alive(q, backends, serverStart, uptime))
-                held.insert(q.value(0).toInt());
-            else
-                abandoned << q.value(0).toInt();
-        }
-        QSqlQuery w;
-        for (int address : abandoned) {
-            r = link.exec(w, QStringLiteral("DELETE FROM claims WHERE run = ? AND address = ?"), {id, address});
-            if (!r.ok()) return r;
-        }
+            if (!q.next()) return StoreResult::fail(QStringLiteral("Run %1 is no longer in the record.").arg(id));
+            const int number = q.value(0).toInt();
 
-        const AddressPlan plan{info.addressStart, info.addressStep, info.addressSpan};
-        std::optional<int> address;
-        for (int k = 1; !address; ++k) {
-            const std::optional<int> a = plan.addressOf(k);
-            if (!a) return {}; // none left: committed, with the abandoned claims cleared
-            if (info.addressStep == 0) {
-                address = a; // every driver shares one address: nothing to hold
-                break;
+            // The passed drivers' addresses and the claims, in one answer.
+            QSet<int> held;
+            QVector<Claim> claims;
+            r = link.exec(q,
+                          QStringLiteral("SELECT address, NULL, NULL, NULL, NULL, NULL FROM drivers "
+                                         "WHERE run = ? AND result = ? AND address IS NOT NULL "
+                                         "UNION ALL SELECT address, token, host, pid, backend, server_start "
+                                         "FROM claims WHERE run = ?"),
+                          {id, Passed, id});
+            if (!r.ok()) return r;
+            bool others = false;
+            while (q.next()) {
+                if (q.isNull(1)) {
+                    held.insert(q.value(0).toInt());
+                    continue;
+                }
+                claims << Claim{q.value(0).toInt(),        q.value(1).toString(),     q.value(2).toString(),
+                                q.value(3).toLongLong(),   q.value(4).toLongLong(),   q.value(5).toString()};
+                others = others || claims.last().token != token;
             }
-            if (!held.contains(*a)) address = a;
-        }
-        if (info.addressStep != 0) {
-            r = link.exec(w,
-                          QStringLiteral("INSERT INTO claims (run, address, token, host, pid, backend, server_start) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                          {id, *address, token, text(host), qint64(::getpid()), myBackend, text(serverStart)});
-            if (!r.ok()) return r;
-        }
-        r = link.exec(w, QStringLiteral("UPDATE runs SET next_number = next_number + 1 WHERE id = ?"), {id});
-        if (!r.ok()) return r;
-        *slot = DriverSlot{number, *address};
-        return {};
-    });
+
+            QSet<qint64> backends;
+            double uptime = 0;
+            if (others && link.dialect() == schema::Dialect::Postgres) {
+                r = link.exec(q, QStringLiteral("SELECT pid, EXTRACT(EPOCH FROM now() - pg_postmaster_start_time()) "
+                                                "FROM pg_stat_activity"));
+                if (!r.ok()) return r;
+                while (q.next()) {
+                    backends.insert(q.value(0).toLongLong());
+                    uptime = q.value(1).toDouble();
+                }
+            }
+            for (const Claim& c : claims) {
+                if (alive(c, backends, uptime)) {
+                    held.insert(c.address);
+                    continue;
+                }
+                r = link.exec(q, QStringLiteral("DELETE FROM claims WHERE run = ? AND address = ?"), {id, c.address});
+                if (!r.ok()) return r;
+            }
+
+            const AddressPlan plan{info.addressStart, info.addressStep, info.addressSpan};
+            std::optional<int> address;
+            for (int k = 1; !address; ++k) {
+                const std::optional<int> a = plan.addressOf(k);
+                if (!a) {
+                    // None left: committed with the abandoned claims cleared, and no number used.
+                    return link.exec(q, QStringLiteral("UPDATE runs SET next_number = next_number - 1 WHERE id = ?"),
+                                     {id});
+                }
+                if (info.addressStep == 0) {
+                    address = a; // every driver shares one address: nothing to hold
+                    break;
+                }
+                if (!held.contains(*a)) address = a;
+            }
+            if (info.addressStep != 0) {
+                r = link.exec(q,
+                              QStringLiteral("INSERT INTO claims (run, address, token, host, pid, backend, server_start) "
+                                             "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                              {id, *address, token, text(host), qint64(::getpid()), backend, text(serverStart)});
+                if (!r.ok()) return r;
+            }
+            *slot = DriverSlot{number, *address};
+            return {};
+        },
+        SqlConnection::Commit::Unsynced);
 }
 
 StoreResult SqlStore::append(const DriverRecord& d) {
@@ -253,22 +272,24 @@ StoreResult SqlStore::append(const DriverRecord& d) {
         if (!r.ok()) return r;
         if (!q.next()) return StoreResult::fail(QStringLiteral("The database gave the driver's row no number."));
         const qint64 driver = q.value(0).toLongLong();
-        QSqlQuery w;
-        for (int i = 0; i < d.values.size(); ++i) {
-            const DriverRecord::Value& v = d.values.at(i);
-            const QString column = info.parameters.value(i);
-            const QString state = stateOf(v.written);
-            r = link.exec(w,
-                          QStringLiteral("INSERT INTO driver_values (driver, position, parameter, channel, written, "
-                                         "read_back, state) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                          {driver, i, text(column), channelOf(column),
-                           state == QLatin1String("written") ? QVariant(v.written) : QVariant(QVariant::String),
-                           v.readBack.isEmpty() ? QVariant(QVariant::String) : QVariant(v.readBack), state});
+        // The values go in a few statements of many rows each, not one a value.
+        for (int first = 0; first < d.values.size(); first += ValuesPerInsert) {
+            const int rows = std::min(ValuesPerInsert, int(d.values.size()) - first);
+            QVariantList bound;
+            for (int i = first; i < first + rows; ++i) {
+                const DriverRecord::Value& v = d.values.at(i);
+                const QString column = info.parameters.value(i);
+                const QString state = stateOf(v.written);
+                bound << driver << i << text(column) << channelOf(column)
+                      << (state == QLatin1String("written") ? QVariant(v.written) : QVariant(QVariant::String))
+                      << (v.readBack.isEmpty() ? QVariant(QVariant::String) : QVariant(v.readBack)) << state;
+            }
+            r = link.exec(q, valuesInsert(rows), bound);
             if (!r.ok()) return r;
         }
         // The driver's address is no longer held: a pass keeps it by its row, a failure gives it back.
         if (d.address > 0)
-            r = link.exec(w, QStringLiteral("DELETE FROM claims WHERE run = ? AND address = ? AND token = ?"),
+            r = link.exec(q, QStringLiteral("DELETE FROM claims WHERE run = ? AND address = ? AND token = ?"),
                           {id, d.address, token});
         return r;
     });
@@ -276,17 +297,27 @@ StoreResult SqlStore::append(const DriverRecord& d) {
     return result;
 }
 
+StoreResult SqlStore::identify() {
+    if (link.dialect() != schema::Dialect::Postgres) return {};
+    QSqlQuery q;
+    const StoreResult r =
+        link.exec(q, QStringLiteral("SELECT pg_backend_pid(), pg_postmaster_start_time()::text"));
+    if (!r.ok()) return r;
+    if (!q.next()) return StoreResult::fail(QStringLiteral("The database did not say which connection this is."));
+    backend = q.value(0).toLongLong();
+    serverStart = q.value(1).toString();
+    return {};
+}
+
 StoreResult SqlStore::restamp() {
     if (link.dialect() != schema::Dialect::Postgres) return {};
     QSqlQuery q;
-    return link.exec(q,
-                     QStringLiteral("UPDATE claims SET backend = pg_backend_pid(), "
-                                    "server_start = pg_postmaster_start_time()::text WHERE token = ?"),
-                     {token});
+    return link.exec(q, QStringLiteral("UPDATE claims SET backend = ?, server_start = ? WHERE token = ?"),
+                     {backend, serverStart, token});
 }
 
 bool SqlStore::reconnect() {
-    return link.open().ok() && restamp().ok();
+    return link.open().ok() && identify().ok() && restamp().ok();
 }
 
 void SqlStore::leave() {

@@ -31,10 +31,24 @@ private:
     explicit SqlStore(const RecordTarget& target);
     StoreResult createRun(const RunInfo& info);
     StoreResult joinRun(const RunChoice& choice, const RunInfo& mine);
+    // Learns this connection's server process and the server's start (PostgreSQL), which name
+    // this station's claims while the connection lasts.
+    StoreResult identify();
     // Stamps this station's claims with its connection, after the connection was made again.
     StoreResult restamp();
-    // Whether the station holding a claim is still there.
-    bool alive(const QSqlQuery& claim, const QSet<qint64>& backends, const QString& serverStart, double uptime) const;
+
+    // An address held by a station while its driver is being programmed.
+    struct Claim {
+        int address = 0;
+        QString token;
+        QString host;
+        qint64 pid = 0;
+        qint64 backend = 0;
+        QString serverStart;
+    };
+    // Whether the station holding a claim is still there. `backends` and `uptime` are the
+    // server's (PostgreSQL), read only when a claim of another station needs them.
+    bool alive(const Claim& claim, const QSet<qint64>& backends, double uptime) const;
 
     SqlConnection link;
     RunInfo info;
@@ -42,6 +56,8 @@ private:
     QString joined;
     QString token; // this station's name on its claims
     QString host;
+    qint64 backend = 0;  // this connection's server process (PostgreSQL)
+    QString serverStart; // when the server it is on started (PostgreSQL)
     bool left = false;
     int unanswered = 0; // the number of a driver whose rows' commit went unanswered
 };
