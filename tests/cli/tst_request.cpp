@@ -89,6 +89,14 @@ void TestRequest::stationRefusals_data() {
     QTest::newRow("a wire log of a station")
         << produce + QStringList{"--sim", "tx3", "--tools", "2", "--count", "2", "--log", "w.log"}
         << "--log follows one tool; a station has several";
+    const QString intoCsv = "a station of several tools, a unit list or an operator records into a CSV file; a "
+                            "database takes one tool's production";
+    QTest::newRow("a station into a SQLite file")
+        << produce + QStringList{"--sim", "tx3", "--tools", "2", "--count", "2", "--record", "r.sqlite"} << intoCsv;
+    QTest::newRow("an operator into PostgreSQL")
+        << produce + QStringList{"--sim", "tx3", "--count", "2", "--operator", "Ann", "--record",
+                                 "postgresql://station@db.example/records"}
+        << intoCsv;
 }
 
 void TestRequest::stationRefusals() {

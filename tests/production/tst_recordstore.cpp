@@ -1,12 +1,14 @@
 // Where production records live: a CSV file or a SQLite database behind one interface, the
 // versioned tables in the database, the shared address plan, and the export that hands a run
 // over in the CSV record's columns.
+#include "csv.h"
 #include "csvstore.h"
 #include "recordexport.h"
 #include "recordstore.h"
 #include "recordtarget.h"
 #include "schema.h"
 #include "sqlconnection.h"
+#include "stationrecord.h"
 
 #include <QFile>
 #include <QProcess>
@@ -65,7 +67,22 @@ DriverRecord driver(const DriverSlot& slot, const QString& kind, int second) {
         r.refused = true;
         r.failedStep = "another model";
     }
+    // Labels as a scanner may type them, formula-like ones among them.
+    r.unit = second % 2 ? QStringLiteral("=%1+1").arg(second) : QStringLiteral("LX-%1").arg(second);
+    r.tool = QStringLiteral("/dev/ttyUSB%1").arg(second % 3);
     return r;
+}
+
+// How a station's CSV record traces `r`, recorded under `info`.
+DriverTrace traceOf(const DriverRecord& r, const RunInfo& info) {
+    DriverTrace t;
+    t.tool = r.tool;
+    t.unit = r.unit;
+    t.operatorName = info.operatorName;
+    t.host = QSysInfo::machineHostName();
+    t.profileSha256 = info.profileSha256;
+    t.programVersion = info.programVersion;
+    return t;
 }
 
 // Takes a slot (none for a refused driver), records the driver in it and gives the slot back.
@@ -282,27 +299,34 @@ private slots:
     }
 
     // The same drivers recorded into a CSV file and into a database, each stopped and continued:
-    // the database's export is the CSV file, byte for byte.
+    // the database's export is a station's CSV record of them (its trace too), byte for byte.
     void continuedRunExportsAsTheCsvRecord() {
         const QString csvPath = dir.filePath("same.csv");
         const QString dbPath = dir.filePath("same.sqlite");
+        const QString stationPath = dir.filePath("station.csv");
         const QStringList first = {"pass", "fail", "refused", "pass", "pass"};
         const QStringList second = {"pass", "fail", "pass"};
         QString error;
         QList<DriverSlot> csvSlots, dbSlots;
         qint64 run = 0;
+        auto stationRecord = CsvStationRecord::open(stationPath, Parameters, &error);
+        QVERIFY2(stationRecord, qPrintable(error));
+        const auto both = [&](RecordStore& csvStore, RecordStore& dbStore, const QString& kind, int second) {
+            const auto c = record(csvStore, kind, second);
+            const auto d = record(dbStore, kind, second);
+            if (!c || !d) return false;
+            csvSlots << *c;
+            dbSlots << *d;
+            const DriverRecord r = driver(*d, kind, second);
+            return stationRecord->append(r, traceOf(r, runInfo()), &error);
+        };
         {
             auto csvStore = RecordStore::open(csvPath, runInfo(), {}, &error);
             auto dbStore = RecordStore::open(dbPath, runInfo(), {}, &error);
             QVERIFY2(csvStore && dbStore, qPrintable(error));
             run = dbStore->runId();
-            for (int i = 0; i < first.size(); ++i) {
-                const auto c = record(*csvStore, first.at(i), i);
-                const auto d = record(*dbStore, first.at(i), i);
-                QVERIFY(c && d);
-                csvSlots << *c;
-                dbSlots << *d;
-            }
+            for (int i = 0; i < first.size(); ++i)
+                QVERIFY2(both(*csvStore, *dbStore, first.at(i), i), qPrintable(error));
         }
         {
             auto csvStore = RecordStore::open(csvPath, runInfo(), {}, &error);
@@ -311,13 +335,8 @@ private slots:
             QCOMPARE(dbStore->runId(), run);
             QCOMPARE(dbStore->continuation(),
                      QString("Joined run 1 (addresses from 1 in steps of 3): it holds 5 rows so far."));
-            for (int i = 0; i < second.size(); ++i) {
-                const auto c = record(*csvStore, second.at(i), 10 + i);
-                const auto d = record(*dbStore, second.at(i), 10 + i);
-                QVERIFY(c && d);
-                csvSlots << *c;
-                dbSlots << *d;
-            }
+            for (int i = 0; i < second.size(); ++i)
+                QVERIFY2(both(*csvStore, *dbStore, second.at(i), 10 + i), qPrintable(error));
         }
         // A failed driver's address went back to the next one; the refused driver had none.
         QList<int> addresses;
@@ -333,11 +352,19 @@ private slots:
         QByteArray exported;
         const StoreResult r = recordexport::exportRun(dbPath, std::nullopt, recordexport::Format::Csv, &exported);
         QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(exported, contents(csvPath));
-        // Text that would be a formula is neutralised in both.
+        QCOMPARE(exported, contents(stationPath));
+        // The trace is there, and text that would be a formula is neutralised.
+        QVERIFY(exported.startsWith(
+            csv::record(ProductionRecord::header(Parameters, DriverTrace::Columns))));
+        const QVector<QStringList> rows = csv::parse(exported);
+        QCOMPARE(rows.size(), 1 + first.size() + second.size());
+        const QStringList failed = rows.at(rows.size() - 2); // the second part's failed driver
+        QCOMPARE(failed.mid(failed.size() - DriverTrace::Columns.size()),
+                 (QStringList{"/dev/ttyUSB2", "'=11+1", "'=cmd|' /C calc'!A0", QSysInfo::machineHostName(),
+                              runInfo().profileSha256, "0.3"}));
         QVERIFY(exported.contains(",\"'-no answer at level CH01, again\","));
         QByteArray fromCsv;
-        QVERIFY(recordexport::exportRun(csvPath, std::nullopt, recordexport::Format::Csv, &fromCsv).ok());
+        QVERIFY(recordexport::exportRun(stationPath, std::nullopt, recordexport::Format::Csv, &fromCsv).ok());
         QCOMPARE(fromCsv, exported);
 
         QByteArray json;
@@ -348,6 +375,7 @@ private slots:
         QCOMPARE(drivers.size(), first.size() + second.size());
         QCOMPARE(drivers.at(1).toObject().value("level CH01 written").toString(), DriverRecord::NotWritten);
         QCOMPARE(drivers.at(2).toObject().value("result").toString(), QString("REFUSED"));
+        QCOMPARE(drivers.at(1).toObject().value("unit").toString(), QString("'=1+1"));
     }
 
     void exportNamesWhatIsMissing_data() {

@@ -3,6 +3,7 @@
 #include "csv.h"
 #include "recordtarget.h"
 #include "sqlconnection.h"
+#include "stationrecord.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,15 +72,22 @@ StoreResult fromDatabase(const RecordTarget& target, std::optional<qint64> run, 
                                      : QStringLiteral("The database holds a record of a newer drelvo (version %1).")
                                            .arg(version));
     QSqlQuery q;
-    r = run ? link.exec(q, QStringLiteral("SELECT id, parameters FROM runs WHERE id = ?"), {*run})
-            : link.exec(q, QStringLiteral("SELECT id, parameters FROM runs ORDER BY id DESC LIMIT 1"));
+    const QString runColumns =
+        QStringLiteral("SELECT id, parameters, operator, profile_sha256, program_version FROM runs ");
+    r = run ? link.exec(q, runColumns + QStringLiteral("WHERE id = ?"), {*run})
+            : link.exec(q, runColumns + QStringLiteral("ORDER BY id DESC LIMIT 1"));
     if (!r.ok()) return r;
     if (!q.next())
         return StoreResult::fail(run ? QStringLiteral("The record holds no run %1.").arg(*run)
                                      : QStringLiteral("The record holds no run."));
     t->run = q.value(0).toLongLong();
     const QStringList parameters = q.value(1).toString().split(QLatin1Char('\n'));
-    t->header = ProductionRecord::header(parameters);
+    // The station's columns: every driver of the run shares its operator, profile and version.
+    DriverTrace trace;
+    trace.operatorName = q.value(2).toString();
+    trace.profileSha256 = q.value(3).toString();
+    trace.programVersion = q.value(4).toString();
+    t->header = ProductionRecord::header(parameters, DriverTrace::Columns);
 
     // Every value of the run, by driver, in its place.
     QHash<qint64, QVector<DriverRecord::Value>> values;
@@ -98,7 +106,8 @@ StoreResult fromDatabase(const RecordTarget& target, std::optional<qint64> run, 
     }
     r = link.exec(q,
                   QStringLiteral("SELECT id, time, number, model, product_index, firmware_before, firmware_after, "
-                                 "address, result, failed_step, duration_ms FROM drivers WHERE run = ? ORDER BY id"),
+                                 "address, result, failed_step, duration_ms, unit, tool, station FROM drivers "
+                                 "WHERE run = ? ORDER BY id"),
                   {t->run});
     if (!r.ok()) return r;
     while (q.next()) {
@@ -116,7 +125,11 @@ StoreResult fromDatabase(const RecordTarget& target, std::optional<qint64> run, 
         d.failedStep = q.value(9).toString();
         d.durationMs = q.value(10).toLongLong();
         d.values = values.value(q.value(0).toLongLong());
-        t->rows << ProductionRecord::fields(d, parameters.size());
+        trace.unit = q.value(11).toString();
+        trace.tool = q.value(12).toString();
+        trace.host = q.value(13).toString();
+        // Neutralised there, as the CSV record writes them.
+        t->rows << ProductionRecord::fields(d, parameters.size(), trace.fields(), DriverTrace::Columns.size());
     }
     return {};
 }
