@@ -194,8 +194,8 @@ StoreResult SqlStore::take(std::optional<DriverSlot>* slot) {
                     held.insert(q.value(0).toInt());
                     continue;
                 }
-                claims << Claim{q.value(0).toInt(),        q.value(1).toString(),     q.value(2).toString(),
-                                q.value(3).toLongLong(),   q.value(4).toLongLong(),   q.value(5).toString()};
+                claims << Claim{q.value(0).toInt(),      q.value(1).toString(),    q.value(2).toString(),
+                                q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toString()};
                 others = others || claims.last().token != token;
             }
 

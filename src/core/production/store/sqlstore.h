@@ -5,8 +5,8 @@
 
 // The record in a database that every station of a factory may share (SQLite on one bench,
 // PostgreSQL for many). The address plan lives there too: a station takes the next address in a
-// transaction that holds the run's row (FOR UPDATE; SQLite: BEGIN IMMEDIATE), and holds it as a
-// claim until the driver's rows are committed. The plan's next address is the first of the run's
+// transaction that holds the run's row (locked by its update; SQLite: BEGIN IMMEDIATE), and holds
+// it as a claim until the driver's rows are committed. The plan's next address is the first of the run's
 // that no passed driver has and no living station holds: a failed driver's address, or that of a
 // station that died mid-driver, is handed out again.
 class SqlStore : public RecordStore {
