@@ -10,6 +10,7 @@
 #include "toolpanel.h"
 #include "version.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -253,6 +254,12 @@ QWidget* ProductionDialog::buildSetup() {
     connect(chooseRecord, &QPushButton::clicked, this, &ProductionDialog::chooseRecord);
     connect(lookAgain, &QPushButton::clicked, this, &ProductionDialog::lookForTools);
     connect(listTools, &QListWidget::itemChanged, this, &ProductionDialog::showReadiness);
+    // Two choices in one box: each pair of buttons excludes only its own other.
+    for (auto pair : {std::make_pair(radioWindowValues, radioProfile), std::make_pair(radioRecordFile, radioRecordDatabase)}) {
+        auto* group = new QButtonGroup(box);
+        group->addButton(pair.first);
+        group->addButton(pair.second);
+    }
     for (QRadioButton* r : {radioProfile, radioRecordFile})
         connect(r, &QRadioButton::toggled, this, &ProductionDialog::showReadiness);
     connect(editRecordUrl, &QLineEdit::textChanged, this, [this] {

@@ -388,11 +388,14 @@ private slots:
         line.rig.set({"spinDefaultlevel=200"});
         line.find<QSpinBox>("spinCount")->setValue(1);
         line.chooseRecord(line.recordPath());
-        line.click("btnStart");
-        // The failed driver's address goes back to the plan: the station waits for the next one.
-        QVERIFY(QTest::qWaitFor([&] { return line.shown("labelResult") == QLatin1String("FAIL"); }, 60000));
-        line.click("btnStop");
-        QVERIFY(QTest::qWaitFor([&] { return !line.dialog->running(); }, 60000));
+        // The failed driver's address goes back to the plan and the station asks for the next
+        // driver: the person stops there.
+        line.onText = [&](const QString&, const QString& text) {
+            if (text == QLatin1String("Connect the next driver.") && line.shown("labelResult") == QLatin1String("FAIL"))
+                line.click("btnStop");
+        };
+        QVERIFY(line.runToTheEnd());
+        QCOMPARE(line.shown("labelResult"), QString("FAIL"));
         QCOMPARE(line.shown("labelDetail"), summary);
         QCOMPARE(line.text("labelFailed"), QString("Failed: 1"));
         QCOMPARE(line.text("labelPassed"), QString("Passed: 0"));
@@ -440,10 +443,12 @@ private slots:
         for (const auto& u : urls) {
             line.find<QLineEdit>("editRecordUrl")->setText(QString::fromLatin1(u.url));
             line.find<QRadioButton>("radioRecordDatabase")->setChecked(true);
-            QCOMPARE(line.text("labelRecordUrl"), u.said);
+            QVERIFY2(line.text("labelRecordUrl") == u.said, u.url);
             QCOMPARE(start->isEnabled(), u.said.isEmpty());
             QCOMPARE(line.find<QLineEdit>("editPassword")->isEnabled(), true);
         }
+        // The record's choice leaves the settings' choice alone.
+        QVERIFY(line.find<QRadioButton>("radioWindowValues")->isChecked());
         line.find<QRadioButton>("radioRecordFile")->setChecked(true);
         QCOMPARE(shown(), (QStringList{"Start", "", "record.csv", "", "", ""}));
         QCOMPARE(line.find<QLineEdit>("editPassword")->isEnabled(), false);
