@@ -509,6 +509,9 @@ void ProductionDialog::start() {
     panels.clear();
     const QStringList chosen = station->tools();
     const int across = chosen.size() > 4 ? 3 : chosen.size() > 1 ? 2 : 1;
+    // The panels share the width alike, whatever each one shows.
+    for (int column = 0; column < 3; ++column)
+        panelGrid->setColumnStretch(column, column < across ? 1 : 0);
     for (const QString& port : chosen) {
         auto* panel = new ToolPanel(port);
         panelGrid->addWidget(panel, panels.size() / across, panels.size() % across);
