@@ -484,7 +484,6 @@ void ProductionDialog::start() {
     s.tools = chosenTools();
     s.backend = tools.backend;
     s.join = *joinChoice();
-    if (!radioRecordFile->isChecked()) s.recordPassword = editPassword->text();
     units->clear();
     if (checkUnits->isChecked()) s.units = units.get();
     s.operatorName = editOperator->text().trimmed();

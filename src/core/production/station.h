@@ -48,9 +48,6 @@ struct StationSetup {
     // taken away (false): a simulated line connects and removes drivers here.
     std::function<void(const QString& tool, bool wanted)> line;
     RunChoice join; // the record's run to join (a database's), or a new one
-    // The database's password where its server asks for one, as the person gave it: held in
-    // memory only, never in the URL, a log or saved settings.
-    QString recordPassword;
     UnitSource* units = nullptr; // nothing: drivers are not identified
     QString operatorName;
     QString programVersion;
