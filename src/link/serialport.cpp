@@ -14,6 +14,7 @@
 SerialPort::SerialPort(LinkBackend backend, QObject* parent)
     : QObject(parent)
     , wire(std::make_shared<WireLog>())
+    , made(backend)
     , lister(std::move(backend.lister)) {
     qRegisterMetaType<ExchangeId>("ExchangeId");
     qRegisterMetaType<ExchangeFailure>();

@@ -71,6 +71,8 @@ public:
 
     // Everything that passed through the device, for diagnosis.
     WireLog& wireLog() const { return *wire; }
+    // What the link was built on: a production station makes its tools' links alike.
+    const LinkBackend& backend() const { return made; }
 
 signals:
     void SigOPState(int state);
@@ -92,6 +94,7 @@ private:
     TracedDevice* traced = nullptr; // the device; used in the link thread only
     QThread linkThread;
     LinkWorker* worker = nullptr;
+    const LinkBackend made;
     std::shared_ptr<PortLister> lister;
     ThreadScanPortChange* watcher = nullptr;
     QByteArray ackData;

@@ -2,19 +2,30 @@
 
 #include "profile.h"
 #include "prompts.h"
+#include "recordtarget.h"
+#include "scannedunits.h"
 #include "serialport.h"
+#include "station.h"
 #include "style.h"
+#include "toolpanel.h"
+#include "version.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -26,12 +37,23 @@ const char* const ResultStyle = R"(
 QLabel#labelResult { border: 1px solid #32414B; border-radius: 4px; color: white; }
 QLabel#labelResult[result="pass"] { background-color: rgb(0, 160, 0); }
 QLabel#labelResult[result="fail"] { background-color: rgb(210, 0, 0); }
-QLabel#labelResult[result="none"] { background-color: rgb(228, 230, 229); color: rgb(50, 50, 50); }
+QLabel#labelResult[result="none"], QLabel#labelResult[result="busy"] {
+    background-color: rgb(228, 230, 229); color: rgb(50, 50, 50); }
 QLabel[missing="true"] { color: rgb(210, 0, 0); }
 )";
 
 const QString NoProfile = QStringLiteral("Choose a profile file.");
 const QString NoRecord = QStringLiteral("Choose a record file.");
+const QString NoUrl = QStringLiteral("Give the database as postgresql://user@host:port/dbname.");
+const QString NoTool = QStringLiteral("Choose at least one tool.");
+const QString NoRunsInCsv = QStringLiteral("A CSV record has no runs to join.");
+
+// What the dialog remembers between runs. Never the password: it lives in its field until the
+// dialog closes.
+const QString SettingRecordUrl = QStringLiteral("production/recordUrl");
+const QString SettingOperator = QStringLiteral("production/operator");
+
+enum JoinIndex { JoinNone, JoinId, JoinLatest };
 
 QLabel* label(const char* name, const QFont& font = QFont(QStringLiteral("Arial"), 10)) {
     auto* l = new QLabel;
@@ -48,20 +70,37 @@ QPushButton* button(const char* name, const QString& text) {
     return b;
 }
 
-// The style sheet looks at a changed property again.
-void repolish(QWidget* w) {
-    w->style()->unpolish(w);
-    w->style()->polish(w);
+QLineEdit* edit(const char* name, const QString& placeholder) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    e->setPlaceholderText(placeholder);
+    return e;
 }
 
+// Says what is missing beside its field (or takes the saying away), in red.
+void mark(QLabel* l, const QString& problem, const QString& otherwise = QString()) {
+    l->setText(problem.isEmpty() ? otherwise : problem);
+    l->setProperty("missing", !problem.isEmpty());
+    l->style()->unpolish(l);
+    l->style()->polish(l);
+}
 } // namespace
 
-ProductionDialog::ProductionDialog(SerialPort& link, DriverModel model, WindowValues windowValues,
-                                   QWidget* parent)
+ProductionDialog::ProductionDialog(SerialPort& link, DriverModel model, WindowValues windowValues, QWidget* parent,
+                                   Tools givenTools)
     : QDialog(parent)
     , link(link)
     , model(model)
-    , windowValues(std::move(windowValues)) {
+    , windowValues(std::move(windowValues))
+    , tools(std::move(givenTools))
+    , units(std::make_unique<ScannedUnits>()) {
+    if (!tools.ports)
+        tools.ports = [&link] {
+            QStringList ports = link.listedPorts();
+            if (ports.isEmpty() && !link.portName().isEmpty()) ports << link.portName();
+            return ports;
+        };
+    if (!tools.backend) tools.backend = [backend = link.backend()](const QString&) { return backend; };
     setObjectName(QStringLiteral("ProductionDialog"));
     setWindowTitle(QStringLiteral("Production - %1").arg(modelInfo(model).name));
     setWindowModality(Qt::WindowModal);
@@ -88,16 +127,12 @@ ProductionDialog::ProductionDialog(SerialPort& link, DriverModel model, WindowVa
 
     connect(btnStart, &QPushButton::clicked, this, &ProductionDialog::start);
     connect(btnStop, &QPushButton::clicked, this, &ProductionDialog::stop);
-    // A tool that is gone answers nothing: the run would take every driver for absent.
-    connect(&link, &SerialPort::SigConnectedState, this, [this](bool connected) {
-        if (connected || !run) return;
-        toolLost = true;
-        showStatus(QStringLiteral("The tool was disconnected."), true);
-        run->requestStop();
+    connect(units.get(), &ScannedUnits::waitingChanged, this, [this](int count) {
+        labelUnits->setText(count > 0 ? QStringLiteral("Entered, not yet taken: %1").arg(count) : QString());
     });
     setRunning(false);
     showCounters();
-    resize(860, 480);
+    resize(1100, 620);
 }
 
 ProductionDialog::~ProductionDialog() = default;
@@ -145,63 +180,153 @@ QWidget* ProductionDialog::buildSetup() {
     labelFirmware = label("labelFirmware");
     labelFirmware->setText(QStringLiteral("None"));
     auto* chooseFirmware = button("btnChooseFirmware", QStringLiteral("Choose..."));
-    btnNoFirmware = button("btnNoFirmware", QStringLiteral("None"));
+    auto* noFirmware = button("btnNoFirmware", QStringLiteral("None"));
     auto* firmwareRow = new QHBoxLayout;
     firmwareRow->addWidget(labelFirmware, 1);
     firmwareRow->addWidget(chooseFirmware);
-    firmwareRow->addWidget(btnNoFirmware);
+    firmwareRow->addWidget(noFirmware);
     form->addRow(QStringLiteral("Firmware:"), firmwareRow);
 
+    listTools = new QListWidget;
+    listTools->setObjectName(QStringLiteral("listTools"));
+    listTools->setMaximumHeight(90);
+    auto* lookAgain = button("btnListTools", QStringLiteral("Look again"));
+    labelTools = label("labelTools");
+    auto* toolsRow = new QHBoxLayout;
+    toolsRow->addWidget(listTools, 1);
+    toolsRow->addWidget(lookAgain, 0, Qt::AlignTop);
+    form->addRow(QStringLiteral("Tools:"), toolsRow);
+    form->addRow(QString(), labelTools);
+
+    radioRecordFile = new QRadioButton(QStringLiteral("A file (.csv, .sqlite, .db)"));
+    radioRecordFile->setObjectName(QStringLiteral("radioRecordFile"));
+    radioRecordFile->setChecked(true);
+    radioRecordDatabase = new QRadioButton(QStringLiteral("A PostgreSQL database"));
+    radioRecordDatabase->setObjectName(QStringLiteral("radioRecordDatabase"));
     labelRecord = label("labelRecord");
     auto* chooseRecord = button("btnChooseRecord", QStringLiteral("Choose..."));
     auto* recordRow = new QHBoxLayout;
-    recordRow->addWidget(labelRecord, 1);
+    recordRow->addWidget(radioRecordFile);
     recordRow->addWidget(chooseRecord);
-    form->addRow(QStringLiteral("Record file:"), recordRow);
+    editRecordUrl = edit("editRecordUrl", QStringLiteral("postgresql://user@host:port/dbname"));
+    editRecordUrl->setText(QSettings().value(SettingRecordUrl).toString());
+    // Handed to the connection in memory only: never saved, never shown, never in the URL.
+    editPassword = edit("editPassword", QStringLiteral("Password, if the server asks for one"));
+    editPassword->setEchoMode(QLineEdit::Password);
+    labelRecordUrl = label("labelRecordUrl");
+    form->addRow(QStringLiteral("Record:"), recordRow);
+    form->addRow(QString(), labelRecord);
+    form->addRow(QString(), radioRecordDatabase);
+    form->addRow(QString(), editRecordUrl);
+    form->addRow(QString(), editPassword);
+    form->addRow(QString(), labelRecordUrl);
+
+    comboJoinRun = new QComboBox;
+    comboJoinRun->setObjectName(QStringLiteral("comboJoinRun"));
+    comboJoinRun->addItems({QStringLiteral("A new run"), QStringLiteral("Join run number"),
+                            QStringLiteral("Join the newest open run")});
+    spinJoinRun = new QSpinBox;
+    spinJoinRun->setObjectName(QStringLiteral("spinJoinRun"));
+    spinJoinRun->setRange(1, 999999999);
+    labelJoinRun = label("labelJoinRun");
+    auto* joinRow = new QHBoxLayout;
+    joinRow->addWidget(comboJoinRun, 1);
+    joinRow->addWidget(spinJoinRun);
+    form->addRow(QStringLiteral("Run:"), joinRow);
+    form->addRow(QString(), labelJoinRun);
+
+    editOperator = edit("editOperator", QStringLiteral("Who programs the drivers"));
+    editOperator->setText(QSettings().value(SettingOperator).toString());
+    form->addRow(QStringLiteral("Operator:"), editOperator);
+    checkUnits = new QCheckBox(QStringLiteral("Identify each unit (typed or scanned)"));
+    checkUnits->setObjectName(QStringLiteral("checkUnits"));
+    checkUnits->setChecked(true);
+    form->addRow(QString(), checkUnits);
 
     connect(chooseProfile, &QPushButton::clicked, this, &ProductionDialog::chooseProfile);
     connect(chooseFirmware, &QPushButton::clicked, this, &ProductionDialog::chooseFirmware);
-    connect(btnNoFirmware, &QPushButton::clicked, this, [this] {
+    connect(noFirmware, &QPushButton::clicked, this, [this] {
         firmware.reset();
         firmwarePath.clear();
         labelFirmware->setStyleSheet(QString());
         labelFirmware->setText(QStringLiteral("None"));
     });
     connect(chooseRecord, &QPushButton::clicked, this, &ProductionDialog::chooseRecord);
-    connect(radioProfile, &QRadioButton::toggled, this, &ProductionDialog::showReadiness);
+    connect(lookAgain, &QPushButton::clicked, this, &ProductionDialog::lookForTools);
+    connect(listTools, &QListWidget::itemChanged, this, &ProductionDialog::showReadiness);
+    // Two choices in one box: each pair of buttons excludes only its own other.
+    for (auto pair : {std::make_pair(radioWindowValues, radioProfile), std::make_pair(radioRecordFile, radioRecordDatabase)}) {
+        auto* group = new QButtonGroup(box);
+        group->addButton(pair.first);
+        group->addButton(pair.second);
+    }
+    for (QRadioButton* r : {radioProfile, radioRecordFile})
+        connect(r, &QRadioButton::toggled, this, &ProductionDialog::showReadiness);
+    connect(editRecordUrl, &QLineEdit::textChanged, this, [this] {
+        radioRecordDatabase->setChecked(true);
+        showReadiness();
+    });
+    connect(comboJoinRun, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ProductionDialog::showReadiness);
+    lookForTools();
     return box;
 }
 
 QWidget* ProductionDialog::buildRun() {
     auto* box = new QGroupBox(QStringLiteral("Run"));
     auto* layout = new QVBoxLayout(box);
-    labelPrompt = label("labelPrompt", QFont(QStringLiteral("Arial"), 14, QFont::Bold));
-    labelResult = label("labelResult", QFont(QStringLiteral("Arial"), 48, QFont::Bold));
-    labelResult->setAlignment(Qt::AlignCenter);
-    labelResult->setMinimumHeight(110);
-    labelResult->setProperty("result", QStringLiteral("none"));
-    labelDetail = label("labelDetail", QFont(QStringLiteral("Arial"), 12));
-    labelStep = label("labelStep");
+    editUnit = edit("editUnit", QStringLiteral("Type or scan the unit, then Enter"));
+    editUnit->setFont(QFont(QStringLiteral("Arial"), 14));
+    labelUnits = label("labelUnits");
+    auto* unitRow = new QHBoxLayout;
+    auto* unitLabel = new QLabel(QStringLiteral("Unit:"));
+    unitLabel->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+    unitRow->addWidget(unitLabel);
+    unitRow->addWidget(editUnit, 1);
+    unitRow->addWidget(labelUnits);
+    panelGrid = new QGridLayout;
     labelContinuation = label("labelContinuation");
-    labelPassed = label("labelPassed", QFont(QStringLiteral("Arial"), 12));
-    labelFailed = label("labelFailed", QFont(QStringLiteral("Arial"), 12));
-    labelPerHour = label("labelPerHour", QFont(QStringLiteral("Arial"), 12));
+    labelPassed = label("labelPassed", QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+    labelFailed = label("labelFailed", QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+    labelRefused = label("labelRefused", QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+    labelPerHour = label("labelPerHour", QFont(QStringLiteral("Arial"), 14, QFont::Bold));
     auto* counters = new QHBoxLayout;
-    for (QLabel* l : {labelPassed, labelFailed, labelPerHour})
+    for (QLabel* l : {labelPassed, labelFailed, labelRefused, labelPerHour}) {
         l->setWordWrap(false);
-    // An empty prompt (a driver in hand) keeps its line, so that nothing below it moves.
-    labelPrompt->setMinimumHeight(labelPrompt->fontMetrics().height());
-    counters->addWidget(labelPassed);
-    counters->addWidget(labelFailed);
-    counters->addWidget(labelPerHour);
-    layout->addWidget(labelPrompt);
-    layout->addWidget(labelResult);
-    layout->addWidget(labelDetail);
-    layout->addWidget(labelStep);
+        counters->addWidget(l);
+    }
+    layout->addLayout(unitRow);
+    layout->addLayout(panelGrid, 1);
     layout->addWidget(labelContinuation);
-    layout->addStretch();
     layout->addLayout(counters);
+    // A scanner types the line and Enter: the line goes to the next tool that asks for a unit.
+    connect(editUnit, &QLineEdit::returnPressed, this, [this] {
+        units->enter(editUnit->text());
+        editUnit->clear();
+    });
     return box;
+}
+
+void ProductionDialog::lookForTools() {
+    QStringList checked = chosenTools();
+    // At first the window's own tool is the one chosen.
+    if (listTools->count() == 0 && !link.portName().isEmpty()) checked << link.portName();
+    listTools->blockSignals(true);
+    listTools->clear();
+    for (const QString& port : tools.ports()) {
+        auto* item = new QListWidgetItem(port, listTools);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(checked.contains(port) ? Qt::Checked : Qt::Unchecked);
+    }
+    listTools->blockSignals(false);
+    if (btnStart) showReadiness();
+}
+
+QStringList ProductionDialog::chosenTools() const {
+    QStringList chosen;
+    for (int i = 0; i < listTools->count(); ++i)
+        if (listTools->item(i)->checkState() == Qt::Checked) chosen << listTools->item(i)->text();
+    return chosen;
 }
 
 void ProductionDialog::chooseProfile() {
@@ -241,25 +366,58 @@ void ProductionDialog::chooseRecord() {
     if (path.isEmpty()) return;
     recordPath = path;
     // The name fits the set-up; the whole path is one hover away.
-    labelRecord->setText(QFileInfo(path).fileName());
     labelRecord->setToolTip(QDir::toNativeSeparators(path));
+    radioRecordFile->setChecked(true);
     showReadiness();
 }
 
+QString ProductionDialog::recordText() const {
+    return radioRecordFile->isChecked() ? recordPath : editRecordUrl->text().trimmed();
+}
+
+std::optional<RunChoice> ProductionDialog::joinChoice() const {
+    switch (comboJoinRun->currentIndex()) {
+    case JoinId: return RunChoice{RunChoice::Kind::Id, spinJoinRun->value()};
+    case JoinLatest: return RunChoice{RunChoice::Kind::Latest, 0};
+    default: return RunChoice{};
+    }
+}
+
 bool ProductionDialog::showReadiness() {
-    const bool noProfile = radioProfile->isChecked() && profilePath.isEmpty();
-    const bool noRecord = recordPath.isEmpty();
     // What is missing is said beside its field, where the eye goes to fill it in.
-    const auto mark = [](QLabel* l, bool missing, const QString& text) {
-        if (missing) l->setText(text);
-        else if (l->text() == text) l->clear();
-        l->setProperty("missing", missing);
-        repolish(l);
-    };
-    mark(labelProfile, noProfile, NoProfile);
-    mark(labelRecord, noRecord, NoRecord);
-    const bool ready = !noProfile && !noRecord;
-    btnStart->setEnabled(ready && !run);
+    const bool noProfile = radioProfile->isChecked() && profilePath.isEmpty();
+    mark(labelProfile, noProfile ? NoProfile : QString(),
+         profilePath.isEmpty() ? QString() : QFileInfo(profilePath).fileName());
+    const bool noTool = chosenTools().isEmpty();
+    mark(labelTools, noTool ? NoTool : QString());
+
+    const bool file = radioRecordFile->isChecked();
+    QString fileProblem, urlProblem;
+    std::optional<RecordTarget> target;
+    if (file && recordPath.isEmpty()) {
+        fileProblem = NoRecord;
+    } else if (file) {
+        target = RecordTarget::parse(recordPath, &fileProblem);
+    } else if (editRecordUrl->text().trimmed().isEmpty()) {
+        urlProblem = NoUrl;
+    } else {
+        target = RecordTarget::parse(editRecordUrl->text().trimmed(), &urlProblem);
+        if (target && target->kind != RecordTarget::Kind::Postgres) {
+            target.reset();
+            urlProblem = NoUrl;
+        }
+    }
+    mark(labelRecord, fileProblem, recordPath.isEmpty() ? QString() : QFileInfo(recordPath).fileName());
+    mark(labelRecordUrl, urlProblem);
+    editPassword->setEnabled(!file);
+
+    spinJoinRun->setEnabled(comboJoinRun->currentIndex() == JoinId);
+    const bool joinsCsv =
+        comboJoinRun->currentIndex() != JoinNone && target && target->kind == RecordTarget::Kind::Csv;
+    mark(labelJoinRun, joinsCsv ? NoRunsInCsv : QString());
+
+    const bool ready = !noProfile && !noTool && target && !joinsCsv;
+    btnStart->setEnabled(ready && !station);
     return ready;
 }
 
@@ -282,21 +440,6 @@ std::optional<QVector<ParameterValue>> ProductionDialog::settings(QString* refus
     return values;
 }
 
-std::optional<ProductionSetup> ProductionDialog::setup(QString* refusal) const {
-    const std::optional<QVector<ParameterValue>> values = settings(refusal);
-    if (!values) return std::nullopt;
-    ProductionSetup s;
-    s.model = model;
-    s.settings = *values;
-    s.addressStart = spinAddressStart->value();
-    s.addressStep = spinAddressStep->value();
-    s.verify = checkVerify->isChecked();
-    s.firmware = firmware;
-    s.recordPath = recordPath;
-    s.count = spinCount->value();
-    return s;
-}
-
 bool ProductionDialog::firmwareStillServes() {
     if (firmwarePath.isEmpty()) return true;
     QString error;
@@ -310,68 +453,146 @@ bool ProductionDialog::firmwareStillServes() {
 }
 
 void ProductionDialog::start() {
-    if (run || !showReadiness()) return;
+    if (station || !showReadiness()) return;
     // The firmware file is read again: it may have changed since it was chosen, and a file that
     // cannot serve is refused before the first frame.
     if (!firmwareStillServes()) return;
     QString refusal;
-    const std::optional<ProductionSetup> s = setup(&refusal);
-    if (s) {
-        run = std::make_unique<ProductionRun>(link, *s);
-        refusal = run->prepare();
-    }
-    if (!refusal.isEmpty()) {
-        run.reset();
+    // The profile the settings came from is traced in every row: the window's values are saved
+    // into one for the run.
+    QTemporaryDir profileDir;
+    const std::optional<QVector<ParameterValue>> values = settings(&refusal);
+    if (!values) {
         refuse(refusal);
         return;
     }
-    connect(run.get(), &ProductionRun::prompt, labelPrompt, &QLabel::setText);
-    connect(run.get(), &ProductionRun::step, this, &ProductionDialog::showStep);
-    connect(run.get(), &ProductionRun::refused, this, [this](const QString& text) {
-        labelResult->setText(QStringLiteral("REFUSED"));
-        labelResult->setProperty("result", QStringLiteral("fail"));
-        repolish(labelResult);
-        labelDetail->setText(text);
-        labelStep->clear();
+    StationSetup s;
+    ProductionSetup& p = s.production;
+    p.model = model;
+    p.settings = *values;
+    p.addressStart = spinAddressStart->value();
+    p.addressStep = spinAddressStep->value();
+    p.verify = checkVerify->isChecked();
+    p.firmware = firmware;
+    p.recordPath = recordText();
+    p.count = spinCount->value();
+    s.profilePath = profilePath;
+    if (!radioProfile->isChecked()) {
+        s.profilePath = profileDir.filePath(profileFileName(model));
+        writeProfileFile(s.profilePath, model, windowValues);
+    }
+    s.tools = chosenTools();
+    s.backend = tools.backend;
+    s.join = *joinChoice();
+    units->clear();
+    if (checkUnits->isChecked()) s.units = units.get();
+    s.operatorName = editOperator->text().trimmed();
+    s.programVersion = QString::fromLatin1(DrelvoVersion);
+
+    QSettings remembered;
+    if (!radioRecordFile->isChecked()) remembered.setValue(SettingRecordUrl, editRecordUrl->text().trimmed());
+    remembered.setValue(SettingOperator, editOperator->text().trimmed());
+
+    // The window's port is let go before the station opens it, and taken back if it cannot start.
+    lendPort(s.tools);
+    station = std::make_unique<Station>(std::move(s));
+    refusal = station->prepare();
+    if (!refusal.isEmpty()) {
+        station.reset();
+        takePortBack();
+        refuse(refusal);
+        return;
+    }
+
+    qDeleteAll(panels);
+    panels.clear();
+    const QStringList chosen = station->tools();
+    const int across = chosen.size() > 4 ? 3 : chosen.size() > 1 ? 2 : 1;
+    // The panels share the width alike, whatever each one shows.
+    for (int column = 0; column < 3; ++column)
+        panelGrid->setColumnStretch(column, column < across ? 1 : 0);
+    for (const QString& port : chosen) {
+        auto* panel = new ToolPanel(port);
+        panelGrid->addWidget(panel, panels.size() / across, panels.size() % across);
+        panels << panel;
+    }
+    Station* st = station.get();
+    connect(st, &Station::prompt, this, [this](const QString& tool, const QString& text) {
+        panelOf(tool)->showPrompt(text);
+        if (text == QLatin1String("Identify the unit.")) editUnit->setFocus();
     });
-    connect(run.get(), &ProductionRun::driverDone, this, &ProductionDialog::showDriver);
-    // A record's database out of reach holds the line until it is back: said in red meanwhile.
-    connect(run.get(), &ProductionRun::recordReach, this,
-            [this](bool away, const QString& text) { showStatus(text, away); });
-    labelContinuation->setText(
-        run->runId() > 0 ? QStringLiteral("Run %1. %2").arg(run->runId()).arg(run->continuation()).trimmed()
-                         : run->continuation());
+    connect(st, &Station::step, this, [this](const QString& tool, const QString& text) { panelOf(tool)->showStep(text); });
+    connect(st, &Station::driverDone, this, [this](const QString& tool, const DriverRecord& r, const QString& value) {
+        panelOf(tool)->showDriver(r, value);
+        showCounters();
+    });
+    connect(st, &Station::refused, this, [this](const QString& tool, const QString& text) {
+        ++refusals;
+        panelOf(tool)->showRefused(text);
+        showCounters();
+    });
+    connect(st, &Station::toolLeft, this, [this](const QString& tool) { panelOf(tool)->showToolLeft(); });
+    connect(st, &Station::toolBack, this, [this](const QString& tool) { panelOf(tool)->showToolBack(); });
+    connect(st, &Station::toolEnded, this, [this](const QString& tool, const QString& why) { panelOf(tool)->showEnded(why); });
+    labelContinuation->setText(station->continuation());
     showStatus(QString());
-    toolLost = false;
+    refusals = 0;
     setRunning(true);
     clock.start();
     showCounters();
+    if (checkUnits->isChecked()) editUnit->setFocus();
     // The run goes on from the event loop, so that Start's click is over before it begins.
     QTimer::singleShot(0, this, &ProductionDialog::runToTheEnd);
 }
 
+ToolPanel* ProductionDialog::panelOf(const QString& port) const {
+    for (ToolPanel* p : panels)
+        if (p->port() == port) return p;
+    Q_UNREACHABLE();
+}
+
+void ProductionDialog::lendPort(const QStringList& chosen) {
+    if (!link.isPortOpen() || !chosen.contains(link.portName())) return;
+    lentPort = link.portName();
+    watching = link.isWatcherRunning();
+    // Without the watcher the window does not take the closed port for a lost tool.
+    link.StopScanSerialDetect();
+    link.closePort();
+}
+
+void ProductionDialog::takePortBack() {
+    if (lentPort.isEmpty()) return;
+    // A tool that left during the run and is not back fails to open: the watcher, started again,
+    // tells the window it is gone.
+    link.openPort(lentPort);
+    if (watching) link.StartScanSerialDetect();
+    lentPort.clear();
+}
+
 void ProductionDialog::runToTheEnd() {
-    const QString lastWord = run->run();
-    labelPrompt->clear();
-    labelStep->clear();
+    const QString lastWord = station->run();
     if (!lastWord.isEmpty())
         showStatus(lastWord, true);
-    else if (!toolLost)
+    else if (!station->toolsGone().isEmpty())
+        showStatus(QStringLiteral("The run is over. Tools that left: %1").arg(station->toolsGone().join(", ")), true);
+    else
         showStatus(QStringLiteral("The run is over."));
+    showCounters();
     // run() has returned: no loop of the run is left on the stack, so it can go.
-    run.reset();
+    station.reset();
+    takePortBack();
     setRunning(false);
     if (closeWhenStopped) close();
 }
 
 void ProductionDialog::stop() {
-    if (!run) return;
+    if (!station) return;
     showStatus(QStringLiteral("Stopping after this step..."));
-    run->requestStop();
+    station->requestStop();
 }
 
 void ProductionDialog::closeEvent(QCloseEvent* event) {
-    if (!run) {
+    if (!station) {
         closeWhenStopped = false;
         QDialog::closeEvent(event);
         return;
@@ -382,7 +603,7 @@ void ProductionDialog::closeEvent(QCloseEvent* event) {
 
 void ProductionDialog::reject() {
     // Esc would hide the dialog with its run still going.
-    if (run)
+    if (station)
         closeAfterTheRun();
     else
         QDialog::reject();
@@ -405,32 +626,12 @@ void ProductionDialog::showStatus(const QString& text, bool alarm) {
     labelStatus->setText(text);
 }
 
-void ProductionDialog::showStep(const QString& text) {
-    // The driver on the line now, until its own result replaces the last one.
-    labelPrompt->clear();
-    // Its number and address are its own once its write begins.
-    const std::optional<DriverSlot> slot = run->slot();
-    labelResult->setText(slot ? QStringLiteral("Driver %1").arg(slot->number) : QStringLiteral("Driver"));
-    labelResult->setProperty("result", QStringLiteral("none"));
-    repolish(labelResult);
-    labelDetail->setText(slot ? QStringLiteral("Address %1").arg(slot->address) : QString());
-    labelStep->setText(text);
-}
-
-void ProductionDialog::showDriver(const DriverRecord& record, const QString& failedValue) {
-    labelResult->setText(record.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
-    labelResult->setProperty("result", record.passed ? QStringLiteral("pass") : QStringLiteral("fail"));
-    repolish(labelResult);
-    labelDetail->setText(ProductionRun::summary(record, failedValue));
-    labelStep->clear();
-    showCounters();
-}
-
 void ProductionDialog::showCounters() {
-    const int passed = run ? run->passed() : 0;
-    const int failed = run ? run->failed() : 0;
+    const int passed = station ? station->passed() : 0;
+    const int failed = station ? station->failed() : 0;
     labelPassed->setText(QStringLiteral("Passed: %1").arg(passed));
     labelFailed->setText(QStringLiteral("Failed: %1").arg(failed));
+    labelRefused->setText(QStringLiteral("Refused: %1").arg(refusals));
     const qint64 ms = clock.isValid() ? qMax<qint64>(1, clock.elapsed()) : 0;
     const int perHour = ms > 0 ? qRound((passed + failed) * 3600000.0 / double(ms)) : 0;
     labelPerHour->setText(QStringLiteral("Drivers per hour: %1").arg(perHour));
@@ -439,5 +640,6 @@ void ProductionDialog::showCounters() {
 void ProductionDialog::setRunning(bool on) {
     setupBox->setEnabled(!on);
     btnStop->setEnabled(on);
+    editUnit->setEnabled(on && checkUnits->isChecked());
     showReadiness();
 }

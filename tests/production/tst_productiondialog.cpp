@@ -6,8 +6,16 @@
 #include "productiondialog.h"
 #include "productionline.h"
 #include "profile.h"
+#include "toolpanel.h"
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QListWidget>
+#include <QStandardPaths>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -17,23 +25,47 @@
 using namespace frames;
 
 namespace {
+// The panel of each tool, the person at each tool's line, and the record the station writes.
+// One tool is the model window's own, its dialog opened from the window; a station of several
+// has more simulated tools, each on a port of its own ("ttyUSB1", ...).
 struct Line {
     DriverRig rig{SimModel::TX3};
+    std::vector<std::unique_ptr<SimTool>> more;
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     QPointer<ProductionDialog> dialog;
+    std::unique_ptr<ProductionDialog> own; // a station of several tools
     QList<SimDriver> queue;
+    QStringList unitsToType; // typed into the unit field, one each time a tool asks for one
     QTimer watcher;
-    QString lastPrompt, lastStep;
-    // Called at each new prompt or step text, before the line acts on a prompt.
-    std::function<void(const QString&)> onText;
+    QHash<QString, QString> lastPrompt, lastStep;
+    // Called at each new prompt or step text of a tool's panel, before the line acts on a prompt.
+    std::function<void(const QString& tool, const QString& text)> onText;
 
-    Line() {
+    explicit Line(int tools = 1) {
         rig.open(true, 0);
         rig.tool.setDrivers(SimModel::TX3, 0);
-        rig.window()->findChild<QAction*>(QStringLiteral("actionProduction"))->trigger();
-        dialog = rig.window()->findChild<ProductionDialog*>();
+        if (tools == 1) {
+            rig.window()->findChild<QAction*>(QStringLiteral("actionProduction"))->trigger();
+            dialog = rig.window()->findChild<ProductionDialog*>();
+        } else {
+            QStringList ports{QStringLiteral("ttyUSB0")};
+            for (int i = 1; i < tools; ++i) {
+                more.push_back(std::make_unique<SimTool>());
+                ports << QStringLiteral("ttyUSB%1").arg(i);
+                more.back()->setPorts({{ports.last(), SimPortKind::Tool}});
+                more.back()->setDrivers(SimModel::TX3, 0);
+            }
+            ProductionDialog::Tools offered{[ports] { return ports; },
+                                            [this](const QString& port) { return simBackend(sim(port)); }};
+            own = std::make_unique<ProductionDialog>(*rig.port, DriverModel::TX3, ProductionDialog::WindowValues(),
+                                                     rig.window(), offered);
+            dialog = own.get();
+            dialog->show();
+        }
         if (!dialog || !QTest::qWaitForWindowExposed(dialog)) qFatal("the production dialog does not show");
+        // The tests that identify units say so.
+        find<QCheckBox>("checkUnits")->setChecked(false);
         watcher.setInterval(2);
         QObject::connect(&watcher, &QTimer::timeout, [this] { look(); });
         watcher.start();
@@ -41,12 +73,25 @@ struct Line {
 
     static SimDriver fresh(SimModel model = SimModel::TX3) { return productionline::fresh(model); }
 
-    template <class T = QWidget> T* find(const char* name) const {
-        T* w = dialog->findChild<T*>(QLatin1String(name));
+    SimTool& sim(const QString& port) {
+        const int i = port.mid(6).toInt();
+        return i == 0 ? rig.tool : *more.at(size_t(i - 1));
+    }
+
+    template <class T = QWidget> T* find(const char* name, QWidget* in = nullptr) const {
+        T* w = (in ? in : dialog.data())->findChild<T*>(QLatin1String(name));
         if (!w) qFatal("no widget %s", name);
         return w;
     }
     QString text(const char* label) const { return find<QLabel>(label)->text(); }
+    ToolPanel* panel(const QString& tool = QStringLiteral("ttyUSB0")) const {
+        auto* p = dialog->findChild<ToolPanel*>(QStringLiteral("panel ") + tool);
+        if (!p) qFatal("no panel for %s", qPrintable(tool));
+        return p;
+    }
+    QString shown(const char* label, const QString& tool = QStringLiteral("ttyUSB0")) const {
+        return find<QLabel>(label, panel(tool))->text();
+    }
     void click(const char* button) { find<QPushButton>(button)->click(); }
 
     QString recordPath() const { return dir.filePath(QStringLiteral("record.csv")); }
@@ -54,25 +99,38 @@ struct Line {
         prompts.answers << path;
         click("btnChooseRecord");
     }
+    // The window's values saved as a profile file, and that file chosen.
+    void chooseSavedProfile() {
+        const QString folder = dir.filePath("profiles");
+        QDir().mkpath(folder);
+        prompts.answers << folder;
+        rig.window()->findChild<QAction*>(QStringLiteral("actionSaveprofile"))->trigger();
+        prompts.answers << QDir(folder).filePath(profileFileName(DriverModel::TX3));
+        click("btnChooseProfile");
+    }
 
     void look() {
         if (!dialog) return;
-        const QString prompt = text("labelPrompt");
-        const QString step = text("labelStep");
-        if (step != lastStep && !step.isEmpty() && onText) onText(step);
-        lastStep = step;
-        if (prompt == lastPrompt) return;
-        lastPrompt = prompt;
-        if (onText) onText(prompt);
-        if (prompt == QLatin1String("Disconnect the driver.")) {
-            rig.tool.setDrivers(SimModel::TX3, 0);
-        } else if (prompt == QLatin1String("Connect the next driver.")) {
-            if (queue.isEmpty()) {
-                if (dialog->running()) click("btnStop");
-                return;
+        for (ToolPanel* p : dialog->findChildren<ToolPanel*>()) {
+            const QString tool = p->port();
+            const QString prompt = find<QLabel>("labelPrompt", p)->text();
+            const QString step = find<QLabel>("labelStep", p)->text();
+            if (step != lastStep.value(tool) && !step.isEmpty() && onText) onText(tool, step);
+            lastStep[tool] = step;
+            if (prompt == lastPrompt.value(tool)) continue;
+            lastPrompt[tool] = prompt;
+            if (onText) onText(tool, prompt);
+            SimTool& s = sim(tool);
+            if (prompt == QLatin1String("Disconnect the driver.")) {
+                s.setDrivers(SimModel::TX3, 0);
+            } else if (prompt == QLatin1String("Connect the next driver.") && !queue.isEmpty()) {
+                s.setDrivers(SimModel::TX3, 1);
+                s.setDriver(0, queue.takeFirst());
+            } else if (prompt == QLatin1String("Identify the unit.") && !unitsToType.isEmpty()) {
+                // A scanner types the label and Enter.
+                QTest::keyClicks(find<QLineEdit>("editUnit"), unitsToType.takeFirst());
+                QTest::keyClick(find<QLineEdit>("editUnit"), Qt::Key_Return);
             }
-            rig.tool.setDrivers(SimModel::TX3, 1);
-            rig.tool.setDriver(0, queue.takeFirst());
         }
     }
 
@@ -80,6 +138,14 @@ struct Line {
     QString cell(int row, const QString& column) const {
         const QVector<QStringList> r = rows();
         return r.value(row).value(r.value(0).indexOf(column));
+    }
+    QStringList column(const QString& name, const QString& result = {}) const {
+        const QVector<QStringList> r = rows();
+        QStringList out;
+        for (int i = 1; i < r.size(); ++i)
+            if (result.isEmpty() || r.at(i).value(r.first().indexOf("result")) == result)
+                out << r.at(i).value(r.first().indexOf(name));
+        return out;
     }
 
     QList<QByteArray> writesOf(quint8 param) const { return productionline::writesOf(rig.tool, param); }
@@ -90,12 +156,25 @@ struct Line {
         return QTest::qWaitFor([this] { return !dialog || !dialog->running(); }, 60000);
     }
 };
+
+QStringList sortedNumerically(QStringList list) {
+    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    return list;
+}
+
+bool isCurrentWrite(const QByteArray& f) {
+    return f.size() == 8 && quint8(f.at(3)) == ParamOutputCurrent && quint8(f.at(4)) < ReadAccess;
+}
 } // namespace
 
 class TestProductionDialog : public QObject {
     Q_OBJECT
 private slots:
-    void init() { setTiming(Timing().scaledDown(20)); }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() {
+        setTiming(Timing().scaledDown(20));
+        QSettings().clear();
+    }
     void cleanup() { setTiming(Timing()); }
 
     void fiveDriversInSequence() {
@@ -106,21 +185,19 @@ private slots:
         QCOMPARE(line.find<QSpinBox>("spinAddressStep")->value(), 3); // the model's channels
         line.find<QSpinBox>("spinCount")->setValue(5);
         line.chooseRecord(line.recordPath());
-        // While a driver is written, the dialog shows which one and its address.
+        // While a driver is written, its panel says so in its large field.
         QStringList whileWriting;
-        line.onText = [&](const QString& text) {
-            if (text == QLatin1String("Writing and reading back..."))
-                whileWriting << line.text("labelResult") + " | " + line.text("labelDetail");
+        line.onText = [&](const QString&, const QString& text) {
+            if (text == QLatin1String("Writing and reading back...")) whileWriting << line.shown("labelResult");
         };
         QVERIFY(line.runToTheEnd());
-        QCOMPARE(whileWriting,
-                 (QStringList{"Driver 1 | Address 1", "Driver 2 | Address 4", "Driver 3 | Address 7",
-                              "Driver 4 | Address 10", "Driver 5 | Address 13"}));
+        QCOMPARE(whileWriting, QStringList(QVector<QString>(5, "BUSY").toList()));
 
-        QCOMPARE(line.text("labelResult"), QString("PASS"));
-        QCOMPARE(line.text("labelDetail"), QString("PASS  driver 5, address 13"));
+        QCOMPARE(line.shown("labelResult"), QString("PASS"));
+        QCOMPARE(line.shown("labelDetail"), QString("PASS  driver 5, address 13"));
         QCOMPARE(line.text("labelPassed"), QString("Passed: 5"));
         QCOMPARE(line.text("labelFailed"), QString("Failed: 0"));
+        QCOMPARE(line.text("labelRefused"), QString("Refused: 0"));
         QVERIFY(line.text("labelPerHour").startsWith("Drivers per hour: "));
         QVERIFY(line.text("labelPerHour") != QString("Drivers per hour: 0"));
         QCOMPARE(line.writesOf(ParamDmxAddress),
@@ -133,8 +210,85 @@ private slots:
             // The window's value, read back from every driver.
             QCOMPARE(line.cell(k, "level CH01 read"), QString("200"));
             QCOMPARE(line.cell(k, "result"), QString("PASS"));
+            QCOMPARE(line.cell(k, "tool"), QString("ttyUSB0"));
         }
         QVERIFY(line.dialog->findChild<QWidget*>("btnStart")->isEnabled());
+        // The window has its port back, and its tool.
+        QVERIFY(line.rig.port->isPortOpen());
+        QVERIFY(line.rig.window()->isVisible());
+    }
+
+    // Several tools program drivers with addresses from one plan, each unit identified as it
+    // is scanned; every panel shows its own tool's drivers, and the counters add up.
+    void fourToolsOnePlan() {
+        Line line(4);
+        for (int i = 0; i < 8; ++i)
+            line.queue << Line::fresh();
+        for (int i = 1; i <= 8; ++i)
+            line.unitsToType << QStringLiteral("LUM-%1").arg(i);
+        line.rig.set({"spinDefaultlevel=200"});
+        line.chooseSavedProfile();
+        QVERIFY(!line.find<QRadioButton>("radioWindowValues")->isEnabled());
+        auto* list = line.find<QListWidget>("listTools");
+        QCOMPARE(list->count(), 4);
+        for (int i = 0; i < 4; ++i)
+            list->item(i)->setCheckState(Qt::Checked);
+        line.find<QCheckBox>("checkUnits")->setChecked(true);
+        line.find<QLineEdit>("editOperator")->setText("Ana");
+        line.find<QSpinBox>("spinCount")->setValue(8);
+        line.chooseRecord(line.recordPath());
+        QVERIFY(line.runToTheEnd());
+
+        QCOMPARE(line.text("labelStatus"), QString("The run is over."));
+        QCOMPARE(sortedNumerically(line.column("dmx address", "PASS")),
+                 (QStringList{"1", "4", "7", "10", "13", "16", "19", "22"}));
+        QCOMPARE(line.column("result", "FAIL"), QStringList());
+        QStringList units = line.column("unit");
+        units.sort();
+        QCOMPARE(units, (QStringList{"LUM-1", "LUM-2", "LUM-3", "LUM-4", "LUM-5", "LUM-6", "LUM-7", "LUM-8"}));
+        QCOMPARE(line.column("operator"), QStringList(QVector<QString>(8, "Ana").toList()));
+        QCOMPARE(line.column("level CH01 read"), QStringList(QVector<QString>(8, "200").toList()));
+        QStringList tools = line.column("tool");
+        tools.removeDuplicates();
+        QVERIFY2(tools.size() > 1, qPrintable(tools.join(' ')));
+        // Each panel that programmed a driver shows its last one, with its unit.
+        int shownPasses = 0;
+        for (const QString& tool : tools) {
+            QCOMPARE(line.shown("labelResult", tool), QString("PASS"));
+            const QString detail = line.shown("labelDetail", tool);
+            QVERIFY2(detail.startsWith("PASS  driver ") && detail.contains("\nUnit LUM-"), qPrintable(detail));
+            ++shownPasses;
+        }
+        QVERIFY(shownPasses > 1);
+        QCOMPARE(line.text("labelPassed"), QString("Passed: 8"));
+        QCOMPARE(line.text("labelFailed"), QString("Failed: 0"));
+        QCOMPARE(line.text("labelRefused"), QString("Refused: 0"));
+    }
+
+    // A tool pulled out mid-write: its driver fails at the step, its panel says the tool left,
+    // the other tools go on and a passed driver takes the address back.
+    void aToolPulledOut() {
+        Line line(3);
+        for (int i = 0; i < 8; ++i)
+            line.queue << Line::fresh();
+        line.sim("ttyUSB2").injectFault(SimFault::Unplug, 1, isCurrentWrite);
+        line.chooseSavedProfile();
+        auto* list = line.find<QListWidget>("listTools");
+        for (int i = 0; i < 3; ++i)
+            list->item(i)->setCheckState(Qt::Checked);
+        line.find<QSpinBox>("spinCount")->setValue(4);
+        line.chooseRecord(line.recordPath());
+        QVERIFY(line.runToTheEnd());
+
+        QCOMPARE(line.shown("labelResult", "ttyUSB2"), QString("FAIL"));
+        QCOMPARE(line.shown("labelTool", "ttyUSB2"), QString("The tool was disconnected."));
+        QCOMPARE(line.shown("labelTool", "ttyUSB0"), QString());
+        QCOMPARE(line.column("failed step", "FAIL"), QStringList{"the tool was disconnected at current CH01"});
+        QCOMPARE(line.column("tool", "FAIL"), QStringList{"ttyUSB2"});
+        QCOMPARE(sortedNumerically(line.column("dmx address", "PASS")), (QStringList{"1", "4", "7", "10"}));
+        QCOMPARE(line.text("labelPassed"), QString("Passed: 4"));
+        QCOMPARE(line.text("labelFailed"), QString("Failed: 1"));
+        QCOMPARE(line.text("labelStatus"), QString("The run is over. Tools that left: ttyUSB2"));
     }
 
     void recordIsContinued() {
@@ -146,8 +300,9 @@ private slots:
         QCOMPARE(line.text("labelContinuation"), QString());
         QVERIFY(line.runToTheEnd());
         QCOMPARE(line.text("labelContinuation"),
-                 QString("The record holds drivers up to 1 (address 1): the next is driver 2 at address 4."));
-        QCOMPARE(line.text("labelDetail"), QString("PASS  driver 2, address 4"));
+                 QString("The record holds drivers up to 1, the highest address passed 1: the next is driver 2 at "
+                         "address 4."));
+        QCOMPARE(line.shown("labelDetail"), QString("PASS  driver 2, address 4"));
         QCOMPARE(line.rows().size(), 3);
     }
 
@@ -157,22 +312,25 @@ private slots:
         line.find<QSpinBox>("spinCount")->setValue(1);
         line.chooseRecord(line.recordPath());
         QStringList shownAtDisconnect;
-        line.onText = [&](const QString& text) {
+        line.onText = [&](const QString&, const QString& text) {
             if (text == QLatin1String("Disconnect the driver."))
-                shownAtDisconnect << line.text("labelResult") + " | " + line.text("labelDetail");
+                shownAtDisconnect << line.shown("labelResult") + " | " + line.shown("labelDetail");
         };
         QVERIFY(line.runToTheEnd());
         QCOMPARE(shownAtDisconnect,
                  (QStringList{"REFUSED | This is DRELVO-TX2, not a DRELVO-TX3: nothing was written.",
                               "PASS | PASS  driver 1, address 1"}));
+        QCOMPARE(line.text("labelRefused"), QString("Refused: 1"));
+        QCOMPARE(line.text("labelPassed"), QString("Passed: 1"));
         QCOMPARE(line.writesOf(ParamDmxAddress), QList<QByteArray>{CMDWriteAddr(0, 1)});
         // The record accounts for it all the same: its model and product index, REFUSED, no number
         // and no address.
         QCOMPARE(line.rows().size(), 3);
-        const QStringList refused = line.rows().at(1);
-        QCOMPARE(refused.mid(1, 3), (QStringList{"", "DRELVO-TX2", "6029"}));
-        QCOMPARE(refused.at(6), QString());
-        QCOMPARE(refused.at(refused.size() - 3), QString("REFUSED"));
+        QCOMPARE(line.cell(1, "model"), QString("DRELVO-TX2"));
+        QCOMPARE(line.cell(1, "product index"), QString("6029"));
+        QCOMPARE(line.cell(1, "number"), QString());
+        QCOMPARE(line.cell(1, "dmx address"), QString());
+        QCOMPARE(line.cell(1, "result"), QString("REFUSED"));
     }
 
     void settingsFromAProfileFile_data() {
@@ -211,6 +369,11 @@ private slots:
         QCOMPARE(line.cell(1, "level CH01 written"), QString("150"));
         QCOMPARE(line.cell(1, "level CH01 read"), QString("150"));
         QCOMPARE(line.cell(1, "result"), QString("PASS"));
+        // The profile's digest traces every row to the file.
+        QFile profile(QDir(folder).filePath(profileFileName(DriverModel::TX3)));
+        QVERIFY(profile.open(QIODevice::ReadOnly));
+        QCOMPARE(line.cell(1, "profile sha256"),
+                 QString(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex()));
     }
 
     void failureShowsTheParameterOrStep_data() { productionline::failureRows(); }
@@ -225,33 +388,70 @@ private slots:
         line.rig.set({"spinDefaultlevel=200"});
         line.find<QSpinBox>("spinCount")->setValue(1);
         line.chooseRecord(line.recordPath());
+        // The failed driver's address goes back to the plan and the station asks for the next
+        // driver: the person stops there.
+        line.onText = [&](const QString&, const QString& text) {
+            if (text == QLatin1String("Connect the next driver.") && line.shown("labelResult") == QLatin1String("FAIL"))
+                line.click("btnStop");
+        };
         QVERIFY(line.runToTheEnd());
-        QCOMPARE(line.text("labelResult"), QString("FAIL"));
-        QCOMPARE(line.text("labelDetail"), summary);
+        QCOMPARE(line.shown("labelResult"), QString("FAIL"));
+        QCOMPARE(line.shown("labelDetail"), summary);
         QCOMPARE(line.text("labelFailed"), QString("Failed: 1"));
         QCOMPARE(line.text("labelPassed"), QString("Passed: 0"));
         QCOMPARE(line.cell(1, "result"), QString("FAIL"));
         QCOMPARE(line.cell(1, "failed step"), failedStep);
     }
 
-    // Start waits until the set-up can run; what is missing is said beside its field.
+    // Start waits until the set-up can run; what is missing or wrong is said beside its field.
     void startWaitsForWhatIsMissing() {
         Line line;
         QPushButton* start = line.find<QPushButton>("btnStart");
         const auto shown = [&] {
             return QStringList{start->isEnabled() ? "Start" : "no Start", line.text("labelProfile"),
-                               line.text("labelRecord")};
+                               line.text("labelRecord"), line.text("labelTools"), line.text("labelRecordUrl"),
+                               line.text("labelJoinRun")};
         };
-        // The window's values need no file; the record does.
-        QCOMPARE(shown(), (QStringList{"no Start", "", "Choose a record file."}));
+        // The window's values need no file; the record does. The window's own tool is chosen.
+        QCOMPARE(shown(), (QStringList{"no Start", "", "Choose a record file.", "", "", ""}));
         QCOMPARE(line.find<QLabel>("labelRecord")->property("missing").toBool(), true);
         line.chooseRecord(line.recordPath());
-        QCOMPARE(shown(), (QStringList{"Start", "", "record.csv"}));
+        QCOMPARE(shown(), (QStringList{"Start", "", "record.csv", "", "", ""}));
         QCOMPARE(line.find<QLabel>("labelRecord")->property("missing").toBool(), false);
         line.find<QRadioButton>("radioProfile")->setChecked(true);
-        QCOMPARE(shown(), (QStringList{"no Start", "Choose a profile file.", "record.csv"}));
+        QCOMPARE(shown(), (QStringList{"no Start", "Choose a profile file.", "record.csv", "", "", ""}));
         line.find<QRadioButton>("radioWindowValues")->setChecked(true);
-        QCOMPARE(shown(), (QStringList{"Start", "", "record.csv"}));
+        QCOMPARE(shown(), (QStringList{"Start", "", "record.csv", "", "", ""}));
+        line.find<QListWidget>("listTools")->item(0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(shown(), (QStringList{"no Start", "", "record.csv", "Choose at least one tool.", "", ""}));
+        line.find<QListWidget>("listTools")->item(0)->setCheckState(Qt::Checked);
+        // A CSV file has no runs to join.
+        line.find<QComboBox>("comboJoinRun")->setCurrentIndex(2);
+        QCOMPARE(shown(), (QStringList{"no Start", "", "record.csv", "", "", "A CSV record has no runs to join."}));
+        line.find<QComboBox>("comboJoinRun")->setCurrentIndex(0);
+        // A database named by its URL: the URL's own faults beside it.
+        const QString noUrl = "Give the database as postgresql://user@host:port/dbname.";
+        const QString hasPassword = "A password does not belong in the record's URL: give it in ~/.pgpass or PGPASSWORD.";
+        const struct {
+            const char* url;
+            QString said;
+        } urls[] = {{"", noUrl},
+                    {"record.sqlite", noUrl},
+                    {"postgresql://ana:secret@db.example:5432/line", hasPassword},
+                    {"postgresql://ana@db.example:5432/line?password=secret", hasPassword},
+                    {"postgresql://ana@db.example:5432/line?sslmode=require", ""}};
+        for (const auto& u : urls) {
+            line.find<QLineEdit>("editRecordUrl")->setText(QString::fromLatin1(u.url));
+            line.find<QRadioButton>("radioRecordDatabase")->setChecked(true);
+            QVERIFY2(line.text("labelRecordUrl") == u.said, u.url);
+            QCOMPARE(start->isEnabled(), u.said.isEmpty());
+            QCOMPARE(line.find<QLineEdit>("editPassword")->isEnabled(), true);
+        }
+        // The record's choice leaves the settings' choice alone.
+        QVERIFY(line.find<QRadioButton>("radioWindowValues")->isChecked());
+        line.find<QRadioButton>("radioRecordFile")->setChecked(true);
+        QCOMPARE(shown(), (QStringList{"Start", "", "record.csv", "", "", ""}));
+        QCOMPARE(line.find<QLineEdit>("editPassword")->isEnabled(), false);
         // A Start that cannot be pressed sends nothing and asks nothing.
         line.find<QRadioButton>("radioProfile")->setChecked(true);
         line.rig.tool.clearRecords();
@@ -263,6 +463,38 @@ private slots:
         QCOMPARE(line.rig.tool.hostFrames(), QList<QByteArray>());
     }
 
+    // The database's password is handed over in memory: never saved with the dialog's settings,
+    // never shown. The URL and the operator are remembered for the next time.
+    void passwordIsNeverSaved() {
+        const QString url = "postgresql://ana@127.0.0.1:1/line";
+        const QString password = "s3cret-Pw";
+        {
+            Line line;
+            line.find<QLineEdit>("editRecordUrl")->setText(url);
+            line.find<QLineEdit>("editPassword")->setText(password);
+            QCOMPARE(line.find<QLineEdit>("editPassword")->echoMode(), QLineEdit::Password);
+            line.find<QLineEdit>("editOperator")->setText("Ana");
+            line.click("btnStart");
+            QVERIFY(!line.dialog->running());
+            QVERIFY(!line.text("labelStatus").contains(password));
+            QVERIFY(!line.text("labelStatus").isEmpty());
+        }
+        QSettings settings;
+        settings.sync();
+        QCOMPARE(settings.value("production/recordUrl").toString(), url);
+        QCOMPARE(settings.value("production/operator").toString(), QString("Ana"));
+        for (const QString& key : settings.allKeys())
+            QVERIFY2(!settings.value(key).toString().contains(password), qPrintable(key));
+        QFile file(settings.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(password.toUtf8()));
+        // The next dialog starts from what was remembered, with an empty password field.
+        Line again;
+        QCOMPARE(again.find<QLineEdit>("editRecordUrl")->text(), url);
+        QCOMPARE(again.find<QLineEdit>("editOperator")->text(), QString("Ana"));
+        QCOMPARE(again.find<QLineEdit>("editPassword")->text(), QString());
+    }
+
     void refusedBeforeStarting_data() {
         QTest::addColumn<QString>("record");
         QTest::addColumn<int>("start");
@@ -272,6 +504,10 @@ private slots:
         QTest::newRow("addresses past 512")
             << "record.csv" << 500 << 6
             << "Only 5 drivers fit: driver 6 would use addresses from 515, past 512.";
+        QTest::newRow("a database file")
+            << "record.sqlite" << 1 << 0
+            << "A station records into a CSV file; record.sqlite is a database: program with one tool, without "
+               "units or an operator, to record into it.";
     }
     void refusedBeforeStarting() {
         QFETCH(QString, record);
@@ -292,34 +528,28 @@ private slots:
         QCOMPARE(line.prompts.asked.last().kind, QString("information"));
         QCOMPARE(line.prompts.asked.last().text, shown);
         QVERIFY(line.dialog->findChild<QWidget*>("btnStart")->isEnabled());
-        // Nothing was sent, and nothing is sent later.
+        // The window keeps its port, and nothing was sent, or is sent later.
+        QVERIFY(line.rig.port->isPortOpen());
+        QVERIFY(!QFile::exists(line.dir.filePath("record.sqlite")));
         QTest::qWait(nothingSentWaitMs());
         QCOMPARE(line.rig.tool.hostFrames(), QList<QByteArray>());
     }
 
     void stoppedDuringTheWrite_data() {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("Stop") << "stop"
-                              << "The run is over.";
-        QTest::newRow("tool lost") << "tool lost"
-                                   << "The tool was disconnected.";
-        QTest::newRow("closing") << "close"
-                                 << "The run is over.";
-        QTest::newRow("Esc") << "Esc"
-                             << "The run is over.";
+        QTest::newRow("Stop") << "stop";
+        QTest::newRow("closing") << "close";
+        QTest::newRow("Esc") << "Esc";
     }
     void stoppedDuringTheWrite() {
         QFETCH(QString, how);
-        QFETCH(QString, status);
         Line line;
         line.queue << Line::fresh() << Line::fresh();
         line.chooseRecord(line.recordPath());
         bool openAfterClose = false;
-        line.onText = [&](const QString& text) {
+        line.onText = [&](const QString&, const QString& text) {
             if (text != QLatin1String("Writing and reading back...")) return;
             if (how == "stop") line.click("btnStop");
-            if (how == "tool lost") emit line.rig.port->SigConnectedState(false);
             if (how == "close" || how == "Esc") {
                 if (how == "close")
                     line.dialog->close();
@@ -331,8 +561,8 @@ private slots:
         };
         QVERIFY(line.runToTheEnd());
         QVERIFY(line.dialog); // never destroyed under its run
-        QCOMPARE(line.text("labelStatus"), status);
-        const bool closing = how == "close" || how == "Esc";
+        QCOMPARE(line.text("labelStatus"), QString("The run is over."));
+        const bool closing = how != "stop";
         QCOMPARE(line.dialog->isVisible(), !closing);
         QCOMPARE(openAfterClose, closing);
         // The driver in flight was stopped after an exchange and recorded as such; no next one.

@@ -4,6 +4,7 @@
 #include "handover.h"
 #include "productindex.h"
 #include "programdriver.h"
+#include "recordtarget.h"
 #include "serialport.h"
 #include "timing.h"
 
@@ -170,7 +171,9 @@ private:
                 const std::optional<ProgrammedDriver> programmed = programDriver(
                     session, link, setup, found, claim, [this](const QString& text) { say(&Station::step, text); });
                 if (!programmed) break;
-                const DriverRecord& r = programmed->record;
+                DriverRecord r = programmed->record;
+                r.unit = unit;
+                r.tool = port;
                 if (!append(r, unit)) break;
                 if (r.passed)
                     plan.passed(r.address);
@@ -223,10 +226,21 @@ QString Station::prepare() {
     trace.operatorName = setup.operatorName;
     trace.programVersion = setup.programVersion;
 
+    QString error;
+    const std::optional<RecordTarget> target = RecordTarget::parse(p.recordPath, &error);
+    if (!target) return error;
+    // The station's one writer keeps a CSV file; a database's rows and shared plan are written by
+    // a single tool's run until the station writes them too. A file named .sqlite is never
+    // filled with CSV rows meanwhile.
+    if (target->kind != RecordTarget::Kind::Csv)
+        return QStringLiteral("A station records into a CSV file; %1 is a database: program with one tool, "
+                              "without units or an operator, to record into it.")
+            .arg(target->display());
+    if (setup.join.kind != RunChoice::Kind::New) return QStringLiteral("A CSV record has no runs to join.");
+
     QStringList columns;
     for (const ParameterValue& v : valuesFor(p.addressStart))
         columns << recordColumnName(v);
-    QString error;
     record = CsvStationRecord::open(p.recordPath, columns, &error);
     if (!record) return error;
     firstAddress = p.addressStart;

@@ -47,6 +47,7 @@ struct StationSetup {
     // Called in a tool's thread when the tool asks for a driver (true) or for its driver to be
     // taken away (false): a simulated line connects and removes drivers here.
     std::function<void(const QString& tool, bool wanted)> line;
+    RunChoice join; // the record's run to join (a database's), or a new one
     UnitSource* units = nullptr; // nothing: drivers are not identified
     QString operatorName;
     QString programVersion;
