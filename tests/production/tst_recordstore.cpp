@@ -8,7 +8,7 @@
 #include "recordtarget.h"
 #include "schema.h"
 #include "sqlconnection.h"
-#include "stationrecord.h"
+#include "productionrecord.h"
 
 #include <QFile>
 #include <QProcess>

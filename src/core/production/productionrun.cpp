@@ -5,6 +5,7 @@
 #include "frames.h"
 #include "hexparser.h"
 #include "productindex.h"
+#include "recordreach.h"
 #include "serialport.h"
 #include "timing.h"
 
@@ -121,17 +122,9 @@ QString ProductionRun::summary(const DriverRecord& r, const QString& failedValue
 }
 
 StoreResult ProductionRun::onRecord(const std::function<StoreResult()>& call) {
-    StoreResult result = call();
-    if (result.kind != StoreResult::Kind::Unreachable) return result;
-    emit recordReach(true, result.error + QStringLiteral(" No further driver is programmed until it is back."));
-    for (;;) {
-        if (!pause(timing().recordRetryMs)) return result;
-        if (!store->reconnect()) continue;
-        result = call();
-        if (result.kind == StoreResult::Kind::Unreachable) continue;
-        emit recordReach(false, QStringLiteral("The record can be reached again: production goes on."));
-        return result;
-    }
+    const RecordReach reach{[this] { return store->reconnect(); }, [this](int ms) { return pause(ms); },
+                            [this](bool away, const QString& text) { emit recordReach(away, text); }};
+    return reach(call);
 }
 
 QString ProductionRun::run() {
