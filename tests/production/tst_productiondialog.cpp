@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(line.text("labelContinuation"), QString());
         QVERIFY(line.runToTheEnd());
         QCOMPARE(line.text("labelContinuation"),
-                 QString("The record holds drivers up to 1 (address 1): the next is driver 2 at address 4."));
+                 QString("The record holds drivers up to 1, the highest address passed 1: the next is driver 2 at address 4."));
         QCOMPARE(line.text("labelDetail"), QString("PASS  driver 2, address 4"));
         QCOMPARE(line.rows().size(), 3);
     }
