@@ -123,7 +123,8 @@ private:
         return false;
     }
 
-    bool append(DriverRecord r, const QString& unit, const QString& failedValue = {}) {
+    // Commits a driver's rows, named after this tool and `unit`.
+    bool append(DriverRecord& r, const QString& unit, const QString& failedValue = {}) {
         r.tool = port;
         r.unit = unit;
         return onRecord([&] { return station.record->append(r); },
@@ -174,7 +175,8 @@ private:
             }
             if (found.mode != Detection::Normal || found.model != setup.model) {
                 QString what;
-                if (!append(refusedDriver(found, &what), {})) break;
+                DriverRecord r = refusedDriver(found, &what);
+                if (!append(r, {})) break;
                 say(&Station::refused, QStringLiteral("This is %1, not a %2: nothing was written.")
                                            .arg(what, modelInfo(setup.model).name));
             } else {
@@ -193,7 +195,7 @@ private:
                 const std::optional<ProgrammedDriver> programmed = programDriver(
                     session, link, setup, found, claim, [this](const QString& text) { say(&Station::step, text); });
                 if (!programmed) break;
-                const DriverRecord& r = programmed->record;
+                DriverRecord r = programmed->record;
                 // Its rows are committed before its result is shown, the record out of reach or not.
                 const bool recorded = append(r, unit, programmed->failedValue);
                 plan.finished(recorded && r.passed);

@@ -16,7 +16,16 @@ RecordWriter::~RecordWriter() {
 }
 
 void RecordWriter::inThread(const std::function<void()>& f) {
-    QMetaObject::invokeMethod(context.get(), handed([&f] { f(); }), Qt::BlockingQueuedConnection);
+    // What the call did in the writer's thread happens before the caller reads its answer.
+    const char done = 0;
+    QMetaObject::invokeMethod(
+        context.get(),
+        handed([&f, &done] {
+            f();
+            handOver(&done);
+        }),
+        Qt::BlockingQueuedConnection);
+    takeOver(&done);
 }
 
 QString RecordWriter::open(const QString& target, const RunInfo& wanted, const RunChoice& choice) {
