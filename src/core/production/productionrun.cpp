@@ -121,6 +121,12 @@ QString ProductionRun::summary(const DriverRecord& r, const QString& failedValue
     return head + QStringLiteral(": ") + (failedValue.isEmpty() ? r.failedStep : failedValue);
 }
 
+QString ProductionRun::notRecorded(const DriverRecord& r, const QString& failedValue) {
+    return QStringLiteral("Stopped before the record could be reached: driver %1 (%2) is not recorded.")
+        .arg(r.number)
+        .arg(summary(r, failedValue));
+}
+
 StoreResult ProductionRun::onRecord(const std::function<StoreResult()>& call) {
     const RecordReach reach{[this] { return store->reconnect(); }, [this](int ms) { return pause(ms); },
                             [this](bool away, const QString& text) { emit recordReach(away, text); }};
@@ -165,12 +171,8 @@ QString ProductionRun::run() {
             const StoreResult result = onRecord([&] { return store->append(r); });
             current.reset();
             if (!result.ok())
-                return end(result.kind == StoreResult::Kind::Unreachable
-                               ? QStringLiteral("Stopped before the record could be reached: driver %1 (%2) is "
-                                                "not recorded.")
-                                     .arg(r.number)
-                                     .arg(summary(r, failedValue))
-                               : result.error);
+                return end(result.kind == StoreResult::Kind::Unreachable ? notRecorded(r, failedValue)
+                                                                           : result.error);
             ++done;
             ++(r.passed ? passes : failures);
             emit driverDone(r, failedValue);

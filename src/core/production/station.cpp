@@ -128,11 +128,7 @@ private:
         r.tool = port;
         r.unit = unit;
         return onRecord([&] { return station.record->append(r); },
-                        r.number > 0 ? QStringLiteral("Stopped before the record could be reached: driver %1 (%2) is "
-                                                      "not recorded.")
-                                           .arg(r.number)
-                                           .arg(ProductionRun::summary(r, failedValue))
-                                     : QString());
+                        r.number > 0 ? ProductionRun::notRecorded(r, failedValue) : QString());
     }
 
     QString cycle(SerialPort& link, DriverSession& session) {
