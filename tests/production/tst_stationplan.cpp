@@ -16,8 +16,10 @@ private slots:
         QTest::newRow("in order") << 2 << QStringList{"c+", "p", "c+", "p", "c."};
         QTest::newRow("every pass needed is in flight: the next waits")
             << 2 << QStringList{"c+", "c+", "c-", "p", "c-", "p", "c."};
-        QTest::newRow("a failure lets the next begin") << 2 << QStringList{"c+", "c+", "c-", "f", "c+", "p", "p", "c."};
-        QTest::newRow("a driver never written frees its place") << 1 << QStringList{"c+", "c-", "n", "c+", "p", "c."};
+        QTest::newRow("a failure lets the next begin")
+            << 2 << QStringList{"c+", "c+", "c-", "f", "c+", "p", "p", "c."};
+        QTest::newRow("a driver never written frees its place")
+            << 1 << QStringList{"c+", "c-", "n", "c+", "p", "c."};
         QTest::newRow("no end: never busy") << 0 << QStringList{"c+", "c+", "c+", "f", "p", "c+", "p", "p"};
     }
     // Each step: a claim and what it gets ("c+" go, "c-" busy, "c." done), or a driver in flight

@@ -18,13 +18,11 @@ RecordWriter::~RecordWriter() {
 void RecordWriter::inThread(const std::function<void()>& f) {
     // What the call did in the writer's thread happens before the caller reads its answer.
     const char done = 0;
-    QMetaObject::invokeMethod(
-        context.get(),
-        handed([&f, &done] {
-            f();
-            handOver(&done);
-        }),
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(context.get(), handed([&f, &done] {
+                                  f();
+                                  handOver(&done);
+                              }),
+                              Qt::BlockingQueuedConnection);
     takeOver(&done);
 }
 
