@@ -317,6 +317,10 @@ StoreResult SqlStore::restamp() {
 }
 
 bool SqlStore::reconnect() {
+    // A station's tools each try again: a connection that another one made again is kept. A new
+    // one would leave this station's claims stamped with a closed connection until the restamp,
+    // and another station may take them for abandoned in between.
+    if (link.answers()) return true;
     return link.open().ok() && identify().ok() && restamp().ok();
 }
 
