@@ -379,10 +379,6 @@ Parsed parseRequest(const QStringList& args) {
         if (parser.isSet(QStringLiteral("operator")) && r.operatorName.trimmed().isEmpty())
             return refuse(QStringLiteral("--operator needs a NAME"));
         if (r.station() && !r.log.isEmpty()) return refuse(QStringLiteral("--log follows one tool; a station has several"));
-        // A station's rows go to its one CSV writer: a database name must not become a CSV file.
-        if (QString unused; r.station() && RecordTarget::parse(r.record, &unused)->kind != RecordTarget::Kind::Csv)
-            return refuse(QStringLiteral("a station of several tools, a unit list or an operator records into a "
-                                         "CSV file; a database takes one tool's production"));
         break;
     }
     case Request::Command::Record: {

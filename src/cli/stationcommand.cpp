@@ -97,6 +97,7 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     setup.profilePath = r.path;
     setup.operatorName = r.operatorName;
     setup.programVersion = QString::fromLatin1(DrelvoVersion);
+    if (!r.joinRun.isEmpty()) setup.join = *RunChoice::parse(r.joinRun);
 
     // Simulated tools: the first is the command's own, the others alike, each on a port of its
     // own. The program plays the person at each line: a driver like the first tool's is
@@ -130,6 +131,9 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     const QString refusal = station.prepare();
     if (!refusal.isEmpty()) return cmd.usage(refusal);
     if (!station.continuation().isEmpty()) cmd.err << station.continuation() << '\n';
+    // The run's number, for another station to join it.
+    const qint64 run = station.runId();
+    if (run > 0) cmd.err << "run " << run << '\n' << Qt::flush;
     stopCurrent = [&station] { station.requestStop(); };
     if (stopRequested) station.requestStop();
 
@@ -138,6 +142,9 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     };
     QObject::connect(&station, &Station::prompt, say);
     QObject::connect(&station, &Station::refused, say);
+    QObject::connect(&station, &Station::recordReach, [&cmd](bool, const QString& text) {
+        cmd.err << text << '\n' << Qt::flush;
+    });
     QObject::connect(&station, &Station::toolLeft,
                      [say](const QString& tool) { say(tool, QStringLiteral("the tool was disconnected")); });
     QObject::connect(&station, &Station::toolBack,
@@ -162,7 +169,8 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
                                                        {"read", d.values.at(i).readBack.isEmpty()
                                                                     ? QJsonValue()
                                                                     : QJsonValue(d.values.at(i).readBack)}});
-                         const QJsonObject line{{"tool", tool},
+                         const QJsonObject line{{"run", run > 0 ? QJsonValue(double(run)) : QJsonValue()},
+                                                {"tool", tool},
                                                 {"number", d.number},
                                                 {"address", d.address},
                                                 {"model", d.model},
@@ -189,7 +197,8 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     if (stopRequested) return cmd.stoppedAt(QStringLiteral("after %1 drivers").arg(station.passed() + station.failed()));
     if (!ended.isEmpty()) {
         cmd.err << "drelvo-cli: " << ended << '\n';
-        if (ended.startsWith(QLatin1String("The record file"))) return ExitFailed;
+        // The record failing ends the station as a failure; a plan that ran out of addresses does not.
+        if (!ended.startsWith(QLatin1String("The next driver's addresses"))) return ExitFailed;
     }
     if (toolFailures.size() == station.tools().size()) return ExitFailed;
     return station.failed() > 0 ? ExitDiffers : ExitOk;

@@ -89,14 +89,17 @@ void TestRequest::stationRefusals_data() {
     QTest::newRow("a wire log of a station")
         << produce + QStringList{"--sim", "tx3", "--tools", "2", "--count", "2", "--log", "w.log"}
         << "--log follows one tool; a station has several";
-    const QString intoCsv = "a station of several tools, a unit list or an operator records into a CSV file; a "
-                            "database takes one tool's production";
+    // A station records into any record, and joins a database's run like one tool.
     QTest::newRow("a station into a SQLite file")
-        << produce + QStringList{"--sim", "tx3", "--tools", "2", "--count", "2", "--record", "r.sqlite"} << intoCsv;
+        << produce + QStringList{"--sim", "tx3", "--tools", "2", "--count", "2", "--record", "r.sqlite"} << "";
     QTest::newRow("an operator into PostgreSQL")
         << produce + QStringList{"--sim", "tx3", "--count", "2", "--operator", "Ann", "--record",
                                  "postgresql://station@db.example/records"}
-        << intoCsv;
+        << "";
+    QTest::newRow("a station joins the newest run")
+        << produce + QStringList{"--sim", "tx3", "--tools", "4", "--count", "2", "--record", "r.sqlite", "--join-run",
+                                 "latest"}
+        << "";
 }
 
 void TestRequest::stationRefusals() {

@@ -504,10 +504,6 @@ private slots:
         QTest::newRow("addresses past 512")
             << "record.csv" << 500 << 6
             << "Only 5 drivers fit: driver 6 would use addresses from 515, past 512.";
-        QTest::newRow("a database file")
-            << "record.sqlite" << 1 << 0
-            << "A station records into a CSV file; record.sqlite is a database: program with one tool, without "
-               "units or an operator, to record into it.";
     }
     void refusedBeforeStarting() {
         QFETCH(QString, record);
@@ -530,7 +526,6 @@ private slots:
         QVERIFY(line.dialog->findChild<QWidget*>("btnStart")->isEnabled());
         // The window keeps its port, and nothing was sent, or is sent later.
         QVERIFY(line.rig.port->isPortOpen());
-        QVERIFY(!QFile::exists(line.dir.filePath("record.sqlite")));
         QTest::qWait(nothingSentWaitMs());
         QCOMPARE(line.rig.tool.hostFrames(), QList<QByteArray>());
     }

@@ -91,7 +91,7 @@ private slots:
         auto again = ProductionRecord::open(path, params, &error);
         QVERIFY2(again, qPrintable(error));
         QCOMPARE(again->lastNumber(), 2);
-        QCOMPARE(again->lastAddress(), 4);
+        QCOMPARE(again->highestPassedAddress(), 1); // driver 2 failed: its address 4 is free
         QVERIFY(again->append(driver(3, 7, true), &error));
         const QVector<QStringList> rows = csv::parse(contents(path));
         QCOMPARE(rows.size(), 4);
@@ -138,7 +138,7 @@ private slots:
         auto again = ProductionRecord::open(path, params, &error);
         QVERIFY2(again, qPrintable(error));
         QCOMPARE(again->lastNumber(), 5);
-        QCOMPARE(again->lastAddress(), 13);
+        QCOMPARE(again->highestPassedAddress(), 13);
         QVERIFY(again->append(driver(6, 16, true), &error));
         const QVector<QStringList> rows = csv::parse(contents(path));
         QCOMPARE(rows.size(), 3); // the header, driver 5, driver 6: the cut row is gone

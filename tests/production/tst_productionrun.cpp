@@ -241,7 +241,7 @@ private slots:
             {DriverModel::TX3, settings(DriverModel::TX3, 0), 1, 3, true, {}, line.recordPath(), 1});
         QCOMPARE(again.prepare(), QString());
         QCOMPARE(again.continuation(),
-                 QString("The record holds drivers up to 2 (address 4): the next is driver 3 at address 7."));
+                 QString("The record holds drivers up to 2, the highest address passed 4: the next is driver 3 at address 7."));
         QCOMPARE(line.run(again), QString());
         QCOMPARE(line.summaries, QStringList{"PASS  driver 3, address 7"});
         QCOMPARE(line.writesOf(ParamDmxAddress), QList<QByteArray>{CMDWriteAddr(0, 7)});

@@ -81,14 +81,15 @@ class TestRecordPostgres : public QObject {
     QString ownerPassword = ThrowawayCluster::madeUpPassword();
     QString profile;
 
-    std::unique_ptr<Station_> station(const QStringList& extra, int count) {
+    // A station of `tools` simulated tools (one: the single-tool run).
+    std::unique_ptr<Station_> station(const QStringList& extra, int count, int tools = 1) {
         auto s = std::make_unique<Station_>();
         s->process.setProcessEnvironment(ThrowawayCluster::withPassword(stationPassword));
         s->process.start(QStringLiteral(DRELVO_CLI),
                          QStringList{"--sim", "tx3", "--json", "produce", profile, "--model", "tx3", "--address-start",
                                      "1", "--record", cluster.url(Station, Database), "--count",
                                      QString::number(count)} +
-                             extra);
+                             (tools > 1 ? QStringList{"--tools", QString::number(tools)} : QStringList()) + extra);
         return s;
     }
 
@@ -239,11 +240,17 @@ private slots:
         }
     }
 
+    void twoStationsProgramOneUnbrokenRun_data() {
+        QTest::addColumn<int>("tools");
+        QTest::newRow("one tool each") << 1;
+        QTest::newRow("four tools each") << 4;
+    }
     void twoStationsProgramOneUnbrokenRun() {
-        auto a = station({}, Drivers / 2);
+        QFETCH(int, tools);
+        auto a = station({}, Drivers / 2, tools);
         const qint64 run = runOf(*a);
         QVERIFY2(run > 0, a->err.constData());
-        auto b = station({"--join-run", QString::number(run)}, Drivers / 2);
+        auto b = station({"--join-run", QString::number(run)}, Drivers / 2, tools);
         QVERIFY2(finished(*a, 240000), a->err.constData());
         QVERIFY2(finished(*b, 240000), b->err.constData());
         QVERIFY2(a->process.exitCode() == 0, a->err.constData());
@@ -257,6 +264,14 @@ private slots:
         for (Station_* s : {a.get(), b.get()})
             QVERIFY(!s->err.contains(stationPassword.toUtf8()) && !s->out.contains(stationPassword.toUtf8()));
         QCOMPARE(passedAddresses(run), unbrokenAddresses());
+        if (tools > 1) {
+            // Every row of a station names its tool, and more than one tool wrote.
+            QStringList used;
+            for (const QVariant& v :
+                 asStation(QStringLiteral("SELECT DISTINCT tool FROM drivers WHERE run = %1").arg(run)))
+                used << v.toString();
+            QVERIFY2(!used.contains(QString()) && used.size() > 1, qPrintable(used.join(' ')));
+        }
         // The last station to leave closed the run.
         QVERIFY(!asStation(QStringLiteral("SELECT ended FROM runs WHERE id = %1").arg(run)).value(0).isNull());
     }
@@ -289,11 +304,17 @@ private slots:
         QCOMPARE(passedAddresses(run), unbrokenAddresses());
     }
 
+    void serverStoppedAndStartedMidRun_data() {
+        QTest::addColumn<int>("tools");
+        QTest::newRow("one tool each") << 1;
+        QTest::newRow("four tools each") << 4;
+    }
     void serverStoppedAndStartedMidRun() {
-        auto a = station({}, Drivers / 2);
+        QFETCH(int, tools);
+        auto a = station({}, Drivers / 2, tools);
         const qint64 run = runOf(*a);
         QVERIFY2(run > 0, a->err.constData());
-        auto b = station({"--join-run", QString::number(run)}, Drivers / 2);
+        auto b = station({"--join-run", QString::number(run)}, Drivers / 2, tools);
         QVERIFY(waitFor([&] { return a->lines().size() + b->lines().size() >= 3; }, {a.get(), b.get()}, 120000));
         QString error;
         QVERIFY2(cluster.halt(&error), qPrintable(error));

@@ -8,7 +8,7 @@
 #include "recordtarget.h"
 #include "schema.h"
 #include "sqlconnection.h"
-#include "stationrecord.h"
+#include "productionrecord.h"
 
 #include <QFile>
 #include <QProcess>
@@ -71,18 +71,6 @@ DriverRecord driver(const DriverSlot& slot, const QString& kind, int second) {
     r.unit = second % 2 ? QStringLiteral("=%1+1").arg(second) : QStringLiteral("LX-%1").arg(second);
     r.tool = QStringLiteral("/dev/ttyUSB%1").arg(second % 3);
     return r;
-}
-
-// How a station's CSV record traces `r`, recorded under `info`.
-DriverTrace traceOf(const DriverRecord& r, const RunInfo& info) {
-    DriverTrace t;
-    t.tool = r.tool;
-    t.unit = r.unit;
-    t.operatorName = info.operatorName;
-    t.host = QSysInfo::machineHostName();
-    t.profileSha256 = info.profileSha256;
-    t.programVersion = info.programVersion;
-    return t;
 }
 
 // Takes a slot (none for a refused driver), records the driver in it and gives the slot back.
@@ -309,34 +297,39 @@ private slots:
         QString error;
         QList<DriverSlot> csvSlots, dbSlots;
         qint64 run = 0;
-        auto stationRecord = CsvStationRecord::open(stationPath, Parameters, &error);
-        QVERIFY2(stationRecord, qPrintable(error));
-        const auto both = [&](RecordStore& csvStore, RecordStore& dbStore, const QString& kind, int second) {
+        RunInfo traced = runInfo();
+        traced.traced = true;
+        QList<DriverSlot> stationSlots;
+        const auto both = [&](RecordStore& csvStore, RecordStore& dbStore, RecordStore& stationStore,
+                              const QString& kind, int second) {
             const auto c = record(csvStore, kind, second);
             const auto d = record(dbStore, kind, second);
-            if (!c || !d) return false;
+            const auto s = record(stationStore, kind, second);
+            if (!c || !d || !s) return false;
             csvSlots << *c;
             dbSlots << *d;
-            const DriverRecord r = driver(*d, kind, second);
-            return stationRecord->append(r, traceOf(r, runInfo()), &error);
+            stationSlots << *s;
+            return true;
         };
         {
             auto csvStore = RecordStore::open(csvPath, runInfo(), {}, &error);
             auto dbStore = RecordStore::open(dbPath, runInfo(), {}, &error);
-            QVERIFY2(csvStore && dbStore, qPrintable(error));
+            auto stationStore = RecordStore::open(stationPath, traced, {}, &error);
+            QVERIFY2(csvStore && dbStore && stationStore, qPrintable(error));
             run = dbStore->runId();
             for (int i = 0; i < first.size(); ++i)
-                QVERIFY2(both(*csvStore, *dbStore, first.at(i), i), qPrintable(error));
+                QVERIFY2(both(*csvStore, *dbStore, *stationStore, first.at(i), i), qPrintable(error));
         }
         {
             auto csvStore = RecordStore::open(csvPath, runInfo(), {}, &error);
             auto dbStore = RecordStore::open(dbPath, runInfo(), {RunChoice::Kind::Id, run}, &error);
-            QVERIFY2(csvStore && dbStore, qPrintable(error));
+            auto stationStore = RecordStore::open(stationPath, traced, {}, &error);
+            QVERIFY2(csvStore && dbStore && stationStore, qPrintable(error));
             QCOMPARE(dbStore->runId(), run);
             QCOMPARE(dbStore->continuation(),
                      QString("Joined run 1 (addresses from 1 in steps of 3): it holds 5 rows so far."));
             for (int i = 0; i < second.size(); ++i)
-                QVERIFY2(both(*csvStore, *dbStore, second.at(i), 10 + i), qPrintable(error));
+                QVERIFY2(both(*csvStore, *dbStore, *stationStore, second.at(i), 10 + i), qPrintable(error));
         }
         // A failed driver's address went back to the next one; the refused driver had none.
         QList<int> addresses;
@@ -344,9 +337,12 @@ private slots:
             addresses << s.address;
         QCOMPARE(addresses, (QList<int>{1, 4, 0, 4, 7, 10, 13, 13}));
         QCOMPARE(csvSlots.size(), dbSlots.size());
+        QCOMPARE(stationSlots.size(), dbSlots.size());
         for (int i = 0; i < csvSlots.size(); ++i) {
             QCOMPARE(csvSlots.at(i).address, dbSlots.at(i).address);
             QCOMPARE(csvSlots.at(i).number, dbSlots.at(i).number);
+            QCOMPARE(stationSlots.at(i).address, dbSlots.at(i).address);
+            QCOMPARE(stationSlots.at(i).number, dbSlots.at(i).number);
         }
 
         QByteArray exported;

@@ -9,6 +9,9 @@
 #include "timing.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -102,6 +105,29 @@ QStringList sortedNumerically(QStringList list) {
 
 const QStringList EightAddresses{"1", "4", "7", "10", "13", "16", "19", "22"};
 
+// The rows of `sql` on the SQLite file at `path`, read outside the program; each row's columns
+// joined by '|'.
+QStringList query(const QString& path, const QString& sql) {
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "outside");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql)) {
+                while (q.next()) {
+                    QStringList columns;
+                    for (int i = 0; i < q.record().count(); ++i)
+                        columns << q.value(i).toString();
+                    rows << columns.join('|');
+                }
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase("outside");
+    return rows;
+}
+
 bool isWrite(const QByteArray& f) {
     return f.size() == 8 && quint8(f.at(2)) == frames::CmdParameter && quint8(f.at(4)) < frames::ReadAccess;
 }
@@ -167,6 +193,48 @@ private slots:
         QCOMPARE(left.size(), 1);
         QCOMPARE(station.toolsGone(), QStringList{"ttyUSB2"});
         QCOMPARE(station.failed(), 1);
+    }
+
+    // Four tools into one SQLite file: the run's addresses are handed out once each from the
+    // record's plan, and every row names its tool and its unit.
+    void fourToolsIntoOneSqliteFile() {
+        Rig rig(4, 8);
+        rig.setup.production.recordPath = rig.dir.filePath("record.sqlite");
+        QStringList units;
+        for (int i = 1; i <= 12; ++i)
+            units << QStringLiteral("LX-%1").arg(i);
+        rig.setUnits(units);
+        Station station(rig.setup);
+        QCOMPARE(station.prepare(), QString());
+        QCOMPARE(station.runId(), qint64(1));
+        QCOMPARE(Rig::run(station), QString());
+        QCOMPARE(station.passed(), 8);
+
+        const QString path = rig.setup.production.recordPath;
+        QCOMPARE(query(path, "SELECT address FROM drivers WHERE run = 1 AND result = 'PASS' ORDER BY address"),
+                 EightAddresses);
+        const QStringList rows = query(path, "SELECT number, tool, unit FROM drivers WHERE run = 1");
+        QCOMPARE(rows.size(), station.passed() + station.failed());
+        QStringList numbers, tools, unitsRecorded;
+        for (const QString& row : rows) {
+            const QStringList c = row.split('|');
+            numbers << c.at(0);
+            tools << c.at(1);
+            unitsRecorded << c.at(2);
+        }
+        QCOMPARE(numbers.removeDuplicates(), 0);
+        QCOMPARE(unitsRecorded.removeDuplicates(), 0);
+        for (const QString& u : unitsRecorded)
+            QVERIFY2(units.contains(u), qPrintable(u));
+        for (const QString& t : tools)
+            QVERIFY2(rig.setup.tools.contains(t), qPrintable(t));
+        tools.removeDuplicates();
+        QVERIFY2(tools.size() > 1, qPrintable(tools.join(' '))); // more than one tool wrote
+        // The run carries the station's trace, and the station closed it when it left.
+        QCOMPARE(query(path, "SELECT operator, program_version, profile_sha256 FROM runs WHERE id = 1"),
+                 QStringList{"Ana|9.9|" + QCryptographicHash::hash("[profile]\n", QCryptographicHash::Sha256).toHex()});
+        QCOMPARE(query(path, "SELECT COUNT(*) FROM runs WHERE id = 1 AND ended IS NOT NULL"), QStringList{"1"});
+        QCOMPARE(query(path, "SELECT COUNT(*) FROM claims"), QStringList{"0"});
     }
 
     // A tool pulled out and plugged in again takes up its cycle; the address of its failed

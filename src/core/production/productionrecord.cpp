@@ -16,6 +16,12 @@ constexpr int AddressColumn = 6;
 const QString Passed = QStringLiteral("PASS");
 } // namespace
 
+const QStringList DriverTrace::Columns = {"tool", "unit", "operator", "host", "profile sha256", "program version"};
+
+QStringList DriverTrace::fields() const {
+    return {tool, unit, operatorName, host, profileSha256, programVersion};
+}
+
 const QString DriverRecord::NotWritten = QStringLiteral("not written");
 const QString DriverRecord::NotApplicable = QStringLiteral("not applicable");
 
@@ -77,14 +83,6 @@ std::unique_ptr<ProductionRecord> ProductionRecord::open(const QString& path, co
         bool numberOk = false;
         const int number = row.size() == columns.size() ? row.at(NumberColumn).toInt(&numberOk) : 0;
         if (numberOk) record->lastNumber_ = qMax(record->lastNumber_, number);
-    }
-    // The last address (a refused driver's row has none).
-    for (int i = rows.size() - 1; i > 0 && !record->lastAddress_; --i) {
-        const QStringList& row = rows.at(i);
-        if (row.size() != columns.size()) continue;
-        bool addressOk = false;
-        const int address = row.at(AddressColumn).toInt(&addressOk);
-        if (addressOk) record->lastAddress_ = address;
     }
     // A row that a crash cut short was never reported: it goes, so the next row starts whole
     // (an open quote in it would otherwise swallow every row after it).

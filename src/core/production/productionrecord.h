@@ -34,10 +34,25 @@ struct DriverRecord {
     QString tool; // the port of the tool that programmed it
 };
 
+// What traces a driver of a station to the unit it went into and to the run that programmed it:
+// the columns a station's CSV record adds after a single tool's.
+struct DriverTrace {
+    QString tool; // the port of the tool it was connected to
+    QString unit; // the unit's identification, as typed or scanned
+    QString operatorName;
+    QString host;
+    QString profileSha256;
+    QString programVersion;
+
+    static const QStringList Columns;
+    QStringList fields() const;
+};
+
 // The record file of a production run: a header row, then one row per driver. Each row is
 // flushed and synced to the disk before it is reported, so a run that is stopped, or a program
 // that dies, loses no finished row. Opening a record that already holds rows continues it: the
-// next driver gets the number after its last row, and the address after that row's.
+// next driver gets the number after the highest one it holds, and the address after the highest
+// that passed (a station's tools finish in any order, and a failed driver's address was free).
 class ProductionRecord {
 public:
     // Opens (or creates) the record at `path` for drivers with the given parameters. Nothing,
@@ -58,7 +73,6 @@ public:
 
     // The highest number already in the file when it was opened (0: none).
     int lastNumber() const { return lastNumber_; }
-    int lastAddress() const { return lastAddress_; }
     // The highest address a driver that passed holds (0: none).
     int highestPassedAddress() const { return highestPassed_; }
 
@@ -74,6 +88,5 @@ private:
     int parameterCount;
     int traceCount;
     int lastNumber_ = 0;
-    int lastAddress_ = 0;
     int highestPassed_ = 0;
 };

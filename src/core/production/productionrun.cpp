@@ -5,6 +5,7 @@
 #include "frames.h"
 #include "hexparser.h"
 #include "productindex.h"
+#include "recordreach.h"
 #include "serialport.h"
 #include "timing.h"
 
@@ -120,18 +121,16 @@ QString ProductionRun::summary(const DriverRecord& r, const QString& failedValue
     return head + QStringLiteral(": ") + (failedValue.isEmpty() ? r.failedStep : failedValue);
 }
 
+QString ProductionRun::notRecorded(const DriverRecord& r, const QString& failedValue) {
+    return QStringLiteral("Stopped before the record could be reached: driver %1 (%2) is not recorded.")
+        .arg(r.number)
+        .arg(summary(r, failedValue));
+}
+
 StoreResult ProductionRun::onRecord(const std::function<StoreResult()>& call) {
-    StoreResult result = call();
-    if (result.kind != StoreResult::Kind::Unreachable) return result;
-    emit recordReach(true, result.error + QStringLiteral(" No further driver is programmed until it is back."));
-    for (;;) {
-        if (!pause(timing().recordRetryMs)) return result;
-        if (!store->reconnect()) continue;
-        result = call();
-        if (result.kind == StoreResult::Kind::Unreachable) continue;
-        emit recordReach(false, QStringLiteral("The record can be reached again: production goes on."));
-        return result;
-    }
+    const RecordReach reach{[this] { return store->reconnect(); }, [this](int ms) { return pause(ms); },
+                            [this](bool away, const QString& text) { emit recordReach(away, text); }};
+    return reach(call);
 }
 
 QString ProductionRun::run() {
@@ -172,12 +171,8 @@ QString ProductionRun::run() {
             const StoreResult result = onRecord([&] { return store->append(r); });
             current.reset();
             if (!result.ok())
-                return end(result.kind == StoreResult::Kind::Unreachable
-                               ? QStringLiteral("Stopped before the record could be reached: driver %1 (%2) is "
-                                                "not recorded.")
-                                     .arg(r.number)
-                                     .arg(summary(r, failedValue))
-                               : result.error);
+                return end(result.kind == StoreResult::Kind::Unreachable ? notRecorded(r, failedValue)
+                                                                           : result.error);
             ++done;
             ++(r.passed ? passes : failures);
             emit driverDone(r, failedValue);

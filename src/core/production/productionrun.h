@@ -88,6 +88,8 @@ public:
     static QString columnName(const ParameterValue& v);
     // "PASS ..." or "FAIL ..." in one line.
     static QString summary(const DriverRecord& r, const QString& failedValue);
+    // Why a run ends with a driver whose rows never reached the record: stopped while it was away.
+    static QString notRecorded(const DriverRecord& r, const QString& failedValue);
 
 signals:
     // What the person at the line is asked to do ("Connect the next driver.").

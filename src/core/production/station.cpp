@@ -4,7 +4,7 @@
 #include "handover.h"
 #include "productindex.h"
 #include "programdriver.h"
-#include "recordtarget.h"
+#include "recordreach.h"
 #include "serialport.h"
 #include "timing.h"
 
@@ -109,14 +109,26 @@ private:
         return false;
     }
 
-    bool append(const DriverRecord& r, const QString& unit) {
-        DriverTrace trace = station.trace;
-        trace.tool = port;
-        trace.unit = unit;
-        QString error;
-        if (station.record->append(r, trace, &error)) return true;
-        station.recordFailed(error);
+    // Runs a call on the record until it gives an answer; while the database is out of reach this
+    // tool begins no driver. False, the station told, when it cannot serve or a stop came first.
+    bool onRecord(const std::function<StoreResult()>& call, const QString& notRecorded = {}) {
+        const RecordReach reach{[this] { return station.record->reconnect(); }, [this](int ms) { return pause(ms); },
+                                [this](bool away, const QString& text) { station.recordReached(away, text); }};
+        const StoreResult result = reach(call);
+        if (result.ok()) return true;
+        if (result.kind == StoreResult::Kind::Failed)
+            station.recordFailed(result.error);
+        else if (!notRecorded.isEmpty())
+            station.recordFailed(notRecorded);
         return false;
+    }
+
+    // Commits a driver's rows, named after this tool and `unit`.
+    bool append(DriverRecord& r, const QString& unit, const QString& failedValue = {}) {
+        r.tool = port;
+        r.unit = unit;
+        return onRecord([&] { return station.record->append(r); },
+                        r.number > 0 ? ProductionRun::notRecorded(r, failedValue) : QString());
     }
 
     QString cycle(SerialPort& link, DriverSession& session) {
@@ -126,15 +138,22 @@ private:
         const ProductionSetup& setup = station.setup.production;
         StationPlan& plan = *station.plan;
         QString ended;
+        // A driver takes its address as its write begins, and only while the station may still
+        // need it; the address comes from the record's plan.
         const auto claim = [&]() -> std::optional<std::pair<int, int>> {
             for (;;) {
                 const StationPlan::Claim c = plan.claim();
-                if (c.kind == StationPlan::Claim::Taken) return std::make_pair(c.number, c.address);
-                if (c.kind == StationPlan::Claim::Exhausted)
-                    ended = QStringLiteral("The next driver's addresses would pass %1.").arg(AddressPlan::LastAddress);
-                // Every place left is being written by another tool: one may fail and free it.
-                if (c.kind != StationPlan::Claim::Busy || !pause(timing().productionPollMs)) return std::nullopt;
+                if (c == StationPlan::Claim::Go) break;
+                // Every pass still wanted is being written by another tool: one may fail.
+                if (c == StationPlan::Claim::Done || !pause(timing().productionPollMs)) return std::nullopt;
             }
+            std::optional<DriverSlot> taken;
+            const bool answered = onRecord([&] { return station.record->take(&taken); });
+            if (answered && taken) return std::make_pair(taken->number, taken->address);
+            plan.finished(false);
+            if (answered)
+                ended = QStringLiteral("The next driver's addresses would pass %1.").arg(AddressPlan::LastAddress);
+            return std::nullopt;
         };
         while (!stopped() && !plan.done()) {
             const Look look = waitFor(link, true);
@@ -152,7 +171,8 @@ private:
             }
             if (found.mode != Detection::Normal || found.model != setup.model) {
                 QString what;
-                if (!append(refusedDriver(found, &what), {})) break;
+                DriverRecord r = refusedDriver(found, &what);
+                if (!append(r, {})) break;
                 say(&Station::refused, QStringLiteral("This is %1, not a %2: nothing was written.")
                                            .arg(what, modelInfo(setup.model).name));
             } else {
@@ -172,13 +192,10 @@ private:
                     session, link, setup, found, claim, [this](const QString& text) { say(&Station::step, text); });
                 if (!programmed) break;
                 DriverRecord r = programmed->record;
-                r.unit = unit;
-                r.tool = port;
-                if (!append(r, unit)) break;
-                if (r.passed)
-                    plan.passed(r.address);
-                else
-                    plan.giveBack(r.address);
+                // Its rows are committed before its result is shown, the record out of reach or not.
+                const bool recorded = append(r, unit, programmed->failedValue);
+                plan.finished(recorded && r.passed);
+                if (!recorded) break;
                 station.post([s = &station, p = port, r, v = programmed->failedValue] {
                     ++(r.passed ? s->passes : s->failures);
                     emit s->driverDone(p, r, v);
@@ -221,46 +238,40 @@ QString Station::prepare() {
     QFile profile(setup.profilePath);
     if (!profile.open(QIODevice::ReadOnly))
         return QStringLiteral("Could not read %1: %2").arg(setup.profilePath, profile.errorString());
-    trace.profileSha256 = QString::fromLatin1(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex());
-    trace.host = QSysInfo::machineHostName();
-    trace.operatorName = setup.operatorName;
-    trace.programVersion = setup.programVersion;
-
-    QString error;
-    const std::optional<RecordTarget> target = RecordTarget::parse(p.recordPath, &error);
-    if (!target) return error;
-    // The station's one writer keeps a CSV file; a database's rows and shared plan are written by
-    // a single tool's run until the station writes them too. A file named .sqlite is never
-    // filled with CSV rows meanwhile.
-    if (target->kind != RecordTarget::Kind::Csv)
-        return QStringLiteral("A station records into a CSV file; %1 is a database: program with one tool, "
-                              "without units or an operator, to record into it.")
-            .arg(target->display());
-    if (setup.join.kind != RunChoice::Kind::New) return QStringLiteral("A CSV record has no runs to join.");
-
-    QStringList columns;
+    RunInfo info;
+    info.station = QSysInfo::machineHostName();
+    info.operatorName = setup.operatorName;
+    info.programVersion = setup.programVersion;
+    info.model = modelInfo(p.model).name;
+    info.profileSha256 =
+        QString::fromLatin1(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex());
+    info.addressStart = p.addressStart;
+    info.addressStep = p.addressStep;
+    info.addressSpan = addressSpan(p);
     for (const ParameterValue& v : valuesFor(p.addressStart))
-        columns << recordColumnName(v);
-    record = CsvStationRecord::open(p.recordPath, columns, &error);
-    if (!record) return error;
-    firstAddress = p.addressStart;
-    if (record->lastNumber() > 0) firstNumber = record->lastNumber() + 1;
-    if (record->highestPassedAddress() > 0) firstAddress = record->highestPassedAddress() + p.addressStep;
-    const AddressPlan addresses{firstAddress, p.addressStep, addressSpan(p)};
-    const QString refusal = addresses.refusal(p.count);
-    if (!refusal.isEmpty()) return refusal;
-    plan = std::make_unique<StationPlan>(addresses, p.count, firstNumber);
-    return {};
+        info.parameters << recordColumnName(v);
+    info.traced = true;
+    const bool fresh = setup.join.kind == RunChoice::Kind::New;
+    // A plan that cannot start is refused before anything is opened or created.
+    if (fresh) {
+        const QString refusal = AddressPlan{info.addressStart, info.addressStep, info.addressSpan}.refusal(p.count);
+        if (!refusal.isEmpty()) return refusal;
+    }
+    record = std::make_unique<RecordWriter>();
+    const QString error = record->open(p.recordPath, info, setup.join);
+    if (!error.isEmpty()) return error;
+    plan = std::make_unique<StationPlan>(p.count);
+    // A continued CSV record moves the plan's start; a joined run has handed out addresses already.
+    const RunInfo& fixed = record->run();
+    return AddressPlan{fixed.addressStart, fixed.addressStep, fixed.addressSpan}.refusal(fresh ? p.count : 0);
 }
 
 QString Station::continuation() const {
-    if (!record || record->lastNumber() == 0) return {};
-    return QStringLiteral("The record holds drivers up to %1, the highest address passed %2: the next is "
-                          "driver %3 at address %4.")
-        .arg(record->lastNumber())
-        .arg(record->highestPassedAddress())
-        .arg(firstNumber)
-        .arg(firstAddress);
+    return record ? record->continuation() : QString();
+}
+
+qint64 Station::runId() const {
+    return record ? record->runId() : 0;
 }
 
 void Station::post(std::function<void()> f) {
@@ -273,6 +284,13 @@ void Station::recordFailed(const QString& error) {
         if (lastWord.isEmpty()) lastWord = error;
     }
     requestStop();
+}
+
+void Station::recordReached(bool away, const QString& text) {
+    std::lock_guard<std::mutex> lock(endMutex);
+    if (recordAway == away) return;
+    recordAway = away;
+    post([this, away, text] { emit recordReach(away, text); });
 }
 
 void Station::requestStop() {
@@ -307,6 +325,7 @@ QString Station::run() {
     loop.exec();
     for (const auto& t : running)
         t->wait();
+    record->leave();
     std::lock_guard<std::mutex> lock(endMutex);
     return lastWord;
 }

@@ -2,8 +2,8 @@
 
 #include "device.h"
 #include "productionrun.h"
+#include "recordwriter.h"
 #include "stationplan.h"
-#include "stationrecord.h"
 
 #include <QObject>
 #include <QStringList>
@@ -47,16 +47,19 @@ struct StationSetup {
     // Called in a tool's thread when the tool asks for a driver (true) or for its driver to be
     // taken away (false): a simulated line connects and removes drivers here.
     std::function<void(const QString& tool, bool wanted)> line;
-    RunChoice join; // the record's run to join (a database's), or a new one
     UnitSource* units = nullptr; // nothing: drivers are not identified
     QString operatorName;
     QString programVersion;
+    RunChoice join; // a new run, or the record database's run to join
 };
 
 // Several tools programming drivers at once, each on its own link and thread running its own
 // cycle: look for a driver, check its model, bring its firmware, take the next address, write,
-// read back, judge, record, wait until the driver is gone. The tools share one address plan and
-// one record writer, and nothing else: a slow or failing driver holds up only its own tool.
+// read back, judge, record, wait until the driver is gone. The tools share one record, written
+// from one thread, whose address plan they take their addresses from (with every other station on
+// the same database), and nothing else: a slow or failing driver holds up only its own tool.
+// While the record's database is out of reach, each tool finishes its exchange in flight, begins
+// no further driver and goes on when the database is back.
 //
 // The station lives in the thread that calls run(); its signals come there.
 class Station : public QObject {
@@ -69,6 +72,8 @@ public:
     QString prepare();
     // After prepare(): how the record continues, or an empty text for a new record.
     QString continuation() const;
+    // After prepare(): the run in the record's database (0: a CSV record, which has no runs).
+    qint64 runId() const;
 
     // Runs every tool until the wanted drivers have passed, the unit list ends, a stop was
     // requested or the record cannot be written. The last word: empty, or why it ended early.
@@ -87,15 +92,18 @@ public:
 signals:
     void prompt(const QString& tool, const QString& text);
     void step(const QString& tool, const QString& text);
-    // A driver is done and its row is on the disk.
+    // A driver is done and its rows are committed.
     void driverDone(const QString& tool, const DriverRecord& record, const QString& failedValue);
-    // A driver of another kind; its row is on the disk.
+    // A driver of another kind; its row is committed.
     void refused(const QString& tool, const QString& text);
     void toolLeft(const QString& tool);
     void toolBack(const QString& tool);
     // A tool's cycle is over, and why (empty: the run is complete, the unit list has ended or a
     // stop came).
     void toolEnded(const QString& tool, const QString& why);
+    // The record's database is out of reach (`away`: no tool begins a further driver until it
+    // is back) or back again; `text` says so.
+    void recordReach(bool away, const QString& text);
 
 private:
     friend class StationTool;
@@ -103,17 +111,17 @@ private:
     void post(std::function<void()> f);
     // From a tool's thread: the record could not be written; every tool stops.
     void recordFailed(const QString& error);
+    // From a tool's thread: the record is out of reach or back; said once for all the tools.
+    void recordReached(bool away, const QString& text);
 
     StationSetup setup;
-    std::unique_ptr<StationRecord> record;
+    std::unique_ptr<RecordWriter> record;
     std::unique_ptr<StationPlan> plan;
-    DriverTrace trace; // the run's part of every row's trace
-    int firstNumber = 1;
-    int firstAddress = 1;
     std::vector<std::unique_ptr<StationTool>> running;
     std::mutex endMutex; // guards the tools' list while they start, the stop and the last word
     bool stopAsked = false;
     QString lastWord;
+    bool recordAway = false; // guarded by endMutex
     std::mutex unitMutex;
     int passes = 0;
     int failures = 0;

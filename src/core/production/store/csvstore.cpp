@@ -1,22 +1,25 @@
 #include "csvstore.h"
 
+#include <QSysInfo>
+
 std::unique_ptr<CsvStore> CsvStore::open(const QString& path, const RunInfo& info, QString* error) {
     std::unique_ptr<CsvStore> store(new CsvStore);
-    store->file = ProductionRecord::open(path, info.parameters, error);
+    store->file = ProductionRecord::open(path, info.parameters, error,
+                                         info.traced ? DriverTrace::Columns : QStringList());
     if (!store->file) return nullptr;
     store->info = info;
-    if (store->file->lastNumber() > 0) {
-        store->nextNumber = store->file->lastNumber() + 1;
-        store->info.addressStart = store->file->lastAddress() + info.addressStep;
-    }
+    store->nextNumber = store->file->lastNumber() + 1;
+    if (store->file->highestPassedAddress() > 0)
+        store->info.addressStart = store->file->highestPassedAddress() + info.addressStep;
     return store;
 }
 
 QString CsvStore::continuation() const {
     if (file->lastNumber() == 0) return {};
-    return QStringLiteral("The record holds drivers up to %1 (address %2): the next is driver %3 at address %4.")
+    return QStringLiteral("The record holds drivers up to %1, the highest address passed %2: the next is "
+                          "driver %3 at address %4.")
         .arg(file->lastNumber())
-        .arg(file->lastAddress())
+        .arg(file->highestPassedAddress())
         .arg(nextNumber)
         .arg(info.addressStart);
 }
@@ -38,7 +41,12 @@ StoreResult CsvStore::take(std::optional<DriverSlot>* slot) {
 
 StoreResult CsvStore::append(const DriverRecord& record) {
     QString error;
-    if (!file->append(record, &error)) return StoreResult::fail(error);
+    QStringList trace;
+    if (info.traced)
+        trace = DriverTrace{record.tool,    record.unit,        info.operatorName, QSysInfo::machineHostName(),
+                            info.profileSha256, info.programVersion}
+                    .fields();
+    if (!file->append(record, &error, trace)) return StoreResult::fail(error);
     if (!record.passed && record.address > 0) held.remove(record.address);
     return {};
 }

@@ -6,8 +6,9 @@
 #include <QSet>
 
 // The record of one bench: a CSV file, its address plan kept by this station alone. A record that
-// already holds rows is continued: the next driver gets the number after its last row, and the
-// plan starts after that row's address.
+// already holds rows is continued: the next driver gets the number after its highest, and the plan
+// starts after the highest address that passed (a station's rows come in the order its tools
+// finish, and a failed driver's address was given back).
 class CsvStore : public RecordStore {
 public:
     static std::unique_ptr<CsvStore> open(const QString& path, const RunInfo& info, QString* error);

@@ -3,7 +3,7 @@
 #include "csv.h"
 #include "recordtarget.h"
 #include "sqlconnection.h"
-#include "stationrecord.h"
+#include "productionrecord.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -19,6 +19,9 @@ struct RunInfo {
     int addressStep = 1;
     int addressSpan = 1;    // addresses one driver occupies
     QStringList parameters; // the record's names of the values, in order
+    // A station's rows name their tool and unit: a CSV record gets the trace columns for them
+    // (a database holds them in every run).
+    bool traced = false;
 };
 
 // Which run a station records into: a new one, a given one, or the newest open one.

@@ -62,6 +62,11 @@ StoreResult SqlConnection::open() {
     return StoreResult::fail(QStringLiteral("The record file %1 cannot be opened: %2").arg(target.display(), why));
 }
 
+bool SqlConnection::answers() {
+    QSqlQuery probe(db);
+    return db.isOpen() && probe.exec(QStringLiteral("SELECT 1"));
+}
+
 StoreResult SqlConnection::failure(const QSqlError& error) {
     const QString why = error.text().trimmed();
     // A failed statement ends its transaction: PostgreSQL answers nothing else in it.
@@ -72,8 +77,7 @@ StoreResult SqlConnection::failure(const QSqlError& error) {
     dropStatements();
     // A statement that failed on a connection that still answers was refused; one whose
     // connection is gone failed for want of the database.
-    QSqlQuery probe(db);
-    if (db.isOpen() && probe.exec(QStringLiteral("SELECT 1"))) return StoreResult::fail(why);
+    if (answers()) return StoreResult::fail(why);
     return StoreResult::unreachable(QStringLiteral("The database %1 cannot be reached: %2").arg(target.display(), why));
 }
 

@@ -25,8 +25,10 @@ public:
     schema::Dialect dialect() const { return dialect_; }
     QSqlDatabase& database() { return db; }
 
-    // Opens the connection; Unreachable when the server does not answer.
+    // Opens the connection (anew, when it was open); Unreachable when the server does not answer.
     StoreResult open();
+    // Whether the open connection answers a statement.
+    bool answers();
     // Runs `sql` with `values` bound in order; `query` holds the rows after (until the same
     // statement runs again, or the transaction ends).
     StoreResult exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {});

@@ -249,8 +249,8 @@ StoreResult SqlStore::take(std::optional<DriverSlot>* slot) {
 
 StoreResult SqlStore::append(const DriverRecord& d) {
     // Tried again after the connection was lost: the commit may have gone through unanswered.
-    const bool again = d.number > 0 && d.number == unanswered;
-    unanswered = d.number;
+    const bool again = d.number > 0 && unanswered.contains(d.number);
+    if (d.number > 0) unanswered.insert(d.number);
     const StoreResult result = link.transact([&]() -> StoreResult {
         QSqlQuery q;
         if (again) {
@@ -293,7 +293,7 @@ StoreResult SqlStore::append(const DriverRecord& d) {
                           {id, d.address, token});
         return r;
     });
-    if (result.kind != StoreResult::Kind::Unreachable) unanswered = 0;
+    if (result.kind != StoreResult::Kind::Unreachable) unanswered.remove(d.number);
     return result;
 }
 
@@ -317,6 +317,10 @@ StoreResult SqlStore::restamp() {
 }
 
 bool SqlStore::reconnect() {
+    // A station's tools each try again: a connection that another one made again is kept. A new
+    // one would leave this station's claims stamped with a closed connection until the restamp,
+    // and another station may take them for abandoned in between.
+    if (link.answers()) return true;
     return link.open().ok() && identify().ok() && restamp().ok();
 }
 

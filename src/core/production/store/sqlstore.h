@@ -3,6 +3,8 @@
 #include "recordstore.h"
 #include "sqlconnection.h"
 
+#include <QSet>
+
 // The record in a database that every station of a factory may share (SQLite on one bench,
 // PostgreSQL for many). The address plan lives there too: a station takes the next address in a
 // transaction that holds the run's row (locked by its update; SQLite: BEGIN IMMEDIATE), and holds
@@ -59,5 +61,6 @@ private:
     qint64 backend = 0;  // this connection's server process (PostgreSQL)
     QString serverStart; // when the server it is on started (PostgreSQL)
     bool left = false;
-    int unanswered = 0; // the number of a driver whose rows' commit went unanswered
+    // The drivers whose rows' commit went unanswered (a station's tools may each have one).
+    QSet<int> unanswered;
 };
