@@ -85,6 +85,7 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     p.count = r.count;
     p.recordPath = r.record;
     p.verify = r.verify;
+    p.pace = r.pace;
     if (!r.firmware.isEmpty()) {
         QString error;
         p.firmware = ProductionSetup::loadFirmware(r.firmware, model, &error);
@@ -138,6 +139,11 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     };
     QObject::connect(&station, &Station::prompt, say);
     QObject::connect(&station, &Station::refused, say);
+    QHash<QString, QString> fellBack; // per tool: why its driver in programming left the fast pace
+    QObject::connect(&station, &Station::paceFellBack, [say, &fellBack](const QString& tool, const QString& why) {
+        fellBack.insert(tool, why);
+        say(tool, why + QStringLiteral("; this driver goes on at the windows' pace"));
+    });
     QObject::connect(&station, &Station::toolLeft,
                      [say](const QString& tool) { say(tool, QStringLiteral("the tool was disconnected")); });
     QObject::connect(&station, &Station::toolBack,
@@ -153,6 +159,7 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     QObject::connect(&station, &Station::driverDone,
                      [&](const QString& tool, const DriverRecord& d, const QString& failedValue) {
                          say(tool, ProductionRun::summary(d, failedValue));
+                         const QString why = fellBack.take(tool);
                          if (!cmd.request.json) return;
                          QJsonObject values;
                          const QVector<ParameterValue> written = station.valuesFor(d.address);
@@ -162,7 +169,7 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
                                                        {"read", d.values.at(i).readBack.isEmpty()
                                                                     ? QJsonValue()
                                                                     : QJsonValue(d.values.at(i).readBack)}});
-                         const QJsonObject line{{"tool", tool},
+                         QJsonObject line{{"tool", tool},
                                                 {"number", d.number},
                                                 {"address", d.address},
                                                 {"model", d.model},
@@ -170,6 +177,7 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
                                                 {"failed-step", d.passed ? QJsonValue() : QJsonValue(d.failedStep)},
                                                 {"values", values},
                                                 {"duration-ms", double(d.durationMs)}};
+                         if (!why.isEmpty()) line.insert("pace-fallback", why);
                          cmd.out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
                      });
     const QString ended = station.run();

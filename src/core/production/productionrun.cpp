@@ -32,6 +32,7 @@ ProductionRun::ProductionRun(SerialPort& link, ProductionSetup setup, QObject* p
     , setup(std::move(setup))
     , session(link) {
     plan = AddressPlan{this->setup.addressStart, this->setup.addressStep, addressSpan(this->setup)};
+    connect(&session, &DriverSession::paceFellBack, this, &ProductionRun::paceFellBack);
 }
 
 ProductionRun::~ProductionRun() = default;

@@ -23,6 +23,11 @@ struct ProductionSetup {
     int addressStart = 1;
     int addressStep = 1;
     bool verify = true;
+    // The pace of each driver's exchanges. The production dialog sets it from its pace choice;
+    // at the fast pace every write is read back (whatever `verify` says), and a driver whose
+    // exchanges need the windows' pace gets it for the rest of its cycle: the next driver starts
+    // at the fast pace again.
+    Pace pace = Pace::Windows;
     // The firmware every driver is brought to first, unless it already reports `version`.
     struct Firmware {
         QByteArray image;
@@ -96,6 +101,8 @@ signals:
     void refused(const QString& text);
     // A driver's step begins.
     void step(const QString& text);
+    // The driver in programming left the fast pace, and why.
+    void paceFellBack(const QString& why);
     // A driver is done and its row is on the disk. `failedValue` names the parameter and both
     // values of a failure that read back something else.
     void driverDone(const DriverRecord& record, const QString& failedValue);

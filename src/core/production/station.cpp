@@ -39,6 +39,9 @@ protected:
     void run() override {
         SerialPort link(station.setup.backend(port));
         DriverSession own(link);
+        QObject::connect(&own, &DriverSession::paceFellBack, [s = &station, p = port](const QString& why) {
+            s->post([s, p, why] { emit s->paceFellBack(p, why); });
+        });
         {
             std::lock_guard<std::mutex> lock(mutex);
             session = &own;
