@@ -166,7 +166,9 @@ void TestCliPace::produceAtTheFastPace() {
     QCOMPARE(r.out, QStringLiteral("passed  2\nfailed  0\n"));
     QVERIFY(shortestGapAfterWrite(tool) >= modelInfo(DriverModel::TX3).settleMs);
 
-    // A driver slower than the table: each driver falls back on its own and still passes.
+    // A driver slower than the table: each driver falls back on its own and still passes. (The
+    // run before took its last driver away.)
+    tool.setDrivers(SimModel::TX3);
     settleDrivers(tool, modelInfo(DriverModel::TX3).settleMs + 60, false);
     const Result slow = runCli(&tool, {"--sim", "tx3", "--pace", "fast", "produce", profile, "--model", "tx3",
                                        "--address-start", "7", "--record", dir.filePath("slow.csv"), "--count", "2"});
