@@ -126,11 +126,17 @@ void SerialPort::deliver(ExchangeId id, int state, const QByteArray& ack, Exchan
     if (state >= OPStateAcked) fastExchanges.remove(id);
     const qint64 dueNs = reachedNs + qint64(timing().reportDelay(pace)) * 1000000;
     const int remainingMs = int(qMax<qint64>(0, (dueNs - now + 999999) / 1000000));
-    QTimer::singleShot(remainingMs, Qt::PreciseTimer, this, [this, id, state, ack, failure] {
+    const auto report = [this, id, state, ack, failure] {
         ackData = ack;
         emit SigOPState(state);
         emit SigExchangeState(id, state, ack, failure);
-    });
+    };
+    // A fast exchange's states are all reported here and now, so they keep their order; one of
+    // the windows' may have an earlier state still waiting on its timer.
+    if (pace == Pace::Fast && remainingMs == 0)
+        report();
+    else
+        QTimer::singleShot(remainingMs, Qt::PreciseTimer, this, report);
 }
 
 void SerialPort::StartScanSerialDetect() {
