@@ -23,11 +23,6 @@ struct ProductionSetup {
     int addressStart = 1;
     int addressStep = 1;
     bool verify = true;
-    // The pace of each driver's exchanges. The production dialog sets it from its pace choice;
-    // at the fast pace every write is read back (whatever `verify` says), and a driver whose
-    // exchanges need the windows' pace gets it for the rest of its cycle: the next driver starts
-    // at the fast pace again.
-    Pace pace = Pace::Windows;
     // The firmware every driver is brought to first, unless it already reports `version`.
     struct Firmware {
         QByteArray image;
@@ -40,6 +35,11 @@ struct ProductionSetup {
     static std::optional<Firmware> loadFirmware(const QString& path, DriverModel model, QString* error);
     QString recordPath; // FILE.csv, FILE.sqlite, FILE.db or postgresql://user@host:port/dbname
     int count = 0; // drivers to program; 0: until stopped
+    // The pace of each driver's exchanges. The production dialog sets it from its pace choice;
+    // at the fast pace every write is read back (whatever `verify` says), and a driver whose
+    // exchanges need the windows' pace gets it for the rest of its cycle: the next driver starts
+    // at the fast pace again.
+    Pace pace = Pace::Windows;
 };
 
 // What a run in the record carries besides the settings, and which run it is.
