@@ -41,7 +41,7 @@ std::optional<QByteArray> DriverResponder::answer(const QByteArray& f, qint64 no
     const quint8 command = quint8(f.at(2));
     if (command == CmdToolCheck) return simframe::Taken;
     if (command == CmdTool) return answerTool(f);
-    if (command == CmdParameter) return f.size() >= ReadLength ? answerParameter(f) : std::nullopt;
+    if (command == CmdParameter) return f.size() >= ReadLength ? answerParameter(f, nowMs) : std::nullopt;
     return boot.answer(line, f, nowMs, deviceMs);
 }
 
@@ -62,10 +62,10 @@ std::optional<QByteArray> DriverResponder::answerTool(const QByteArray& f) {
     return any ? std::optional<QByteArray>(simframe::Taken) : std::nullopt;
 }
 
-std::optional<QByteArray> DriverResponder::answerParameter(const QByteArray& f) {
+std::optional<QByteArray> DriverResponder::answerParameter(const QByteArray& f, qint64 nowMs) {
     // The first driver in its application answers for the line; every one of them takes a write.
-    const SimDriver* first = nullptr;
-    for (const SimDriver& d : line)
+    SimDriver* first = nullptr;
+    for (SimDriver& d : line)
         if (d.powered && !d.bootloader) {
             first = &d;
             break;
@@ -76,7 +76,9 @@ std::optional<QByteArray> DriverResponder::answerParameter(const QByteArray& f) 
     const int length = f.size();
     if (!first->supports(param)) return simframe::Refused;
     if (length == ReadLength && access >= ReadAccess) {
-        const quint32 v = first->value(param, access - ReadAccess, quint8(f.at(ArgumentsAt)));
+        const std::optional<quint32> read = first->answerFor(param, access - ReadAccess, quint8(f.at(ArgumentsAt)), nowMs);
+        if (!read) return std::nullopt;
+        const quint32 v = *read;
         QByteArray answer = simframe::Taken;
         for (int i = valueWidth(param) - 1; i >= 0; --i)
             answer.append(char((v >> (8 * i)) & 0xFF));
@@ -110,6 +112,6 @@ std::optional<QByteArray> DriverResponder::answerParameter(const QByteArray& f) 
     }
     for (SimDriver& d : line)
         if (d.powered && !d.bootloader && !d.ignoresWrites.contains(param))
-            d.params[SimDriver::key(param, access, index)] = value;
+            d.store(SimDriver::key(param, access, index), value, nowMs);
     return simframe::Taken;
 }

@@ -38,7 +38,7 @@ public:
 
 private:
     std::optional<QByteArray> answerTool(const QByteArray& frame);
-    std::optional<QByteArray> answerParameter(const QByteArray& frame);
+    std::optional<QByteArray> answerParameter(const QByteArray& frame, qint64 nowMs);
 
     QList<SimDriver> line;
     BootResponder boot;

@@ -110,3 +110,21 @@ bool SimDriver::takesStepNumber(quint8 param) {
     const ParameterRow* r = row(param);
     return r && r->stepNumber;
 }
+
+void SimDriver::store(quint32 k, quint32 v, qint64 nowMs) {
+    if (settleMs > 0) {
+        if (nowMs >= settledAtMs) unsettled.clear();
+        if (!unsettled.contains(k)) unsettled.insert(k, params.value(k, value(quint8(k >> 16), (k >> 8) & 0xFF, k & 0xFF)));
+        settledAtMs = nowMs + settleMs;
+    }
+    params[k] = v;
+}
+
+std::optional<quint32> SimDriver::answerFor(quint8 param, int channel, int index, qint64 nowMs) {
+    if (nowMs < settledAtMs) {
+        if (silentWhileSettling) return std::nullopt;
+        const auto before = unsettled.constFind(key(param, channel, index));
+        if (before != unsettled.constEnd()) return *before;
+    }
+    return value(param, channel, index);
+}

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QtGlobal>
+#include <optional>
 
 // One simulated driver: what it is, what it holds and what its bootloader has received.
 
@@ -27,6 +28,12 @@ struct SimDriver {
     QMap<quint32, quint32> params;
     // Parameters whose writes the driver acknowledges but does not keep (a read-back difference).
     QList<quint8> ignoresWrites;
+    // The time the driver takes to store a written value (0: at once). A read within it answers
+    // with the value before the write, or, when `silentWhileSettling`, not at all.
+    int settleMs = 0;
+    bool silentWhileSettling = false;
+    qint64 settledAtMs = 0;           // the end of the settle time of the last write
+    QMap<quint32, quint32> unsettled; // the values before that write, by key
 
     // Bootloader side.
     bool erased = false;
@@ -45,6 +52,10 @@ struct SimDriver {
     }
     // The driver's own value, or its factory default.
     quint32 value(quint8 param, int channel = 0, int index = 0) const;
+    // A write of `value` at `key`, received at `nowMs`.
+    void store(quint32 key, quint32 value, qint64 nowMs);
+    // What a read of `key` at `nowMs` answers: the value, or nothing while the driver is silent.
+    std::optional<quint32> answerFor(quint8 param, int channel, int index, qint64 nowMs);
     // Whether the driver knows the parameter (an older three-channel driver lacks the NTC type).
     bool supports(quint8 param) const;
     // Whether the parameter's eight-byte write carries a step number and a byte rather than a

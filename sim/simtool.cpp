@@ -363,7 +363,8 @@ void SimTool::parseToolInput(PortState& p, qint64 arrivedUs) {
         p.rx.remove(0, length);
         record(p.port.name, true, frame);
         int deviceMs = 0;
-        const std::optional<QByteArray> answer = responder.answer(frame, nowUs() / 1000, deviceMs);
+        // The driver meets the frame when its last byte has arrived.
+        const std::optional<QByteArray> answer = responder.answer(frame, arrivedUs / 1000, deviceMs);
         schedule(p, frame, answer, arrivedUs + qint64(deviceMs) * 1000);
     }
 }

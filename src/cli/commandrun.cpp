@@ -89,6 +89,11 @@ int CommandRun::run(std::function<void()>& stopCurrent, const bool& stopRequeste
     }
     session = std::make_unique<DriverSession>(*link);
     DriverSession* s = session.get();
+    s->setPace(request.pace);
+    QObject::connect(s, &DriverSession::paceFellBack, s, [this](const QString& why) {
+        err << Program << ": " << why << "; the rest of this command goes at the windows' pace\n";
+        err.flush();
+    });
     stopCurrent = [s] { s->requestStop(); };
     if (stopRequested) s->requestStop();
     QObject::connect(s, &DriverSession::progress, s, [this](int done, int total, const QString& step) {
@@ -115,10 +120,18 @@ int CommandRun::run(std::function<void()>& stopCurrent, const bool& stopRequeste
         return runFlash(*this);
     case Request::Command::Produce:
         return runProduce(*this, stopCurrent, stopRequested);
+    case Request::Command::Settle:
+        return runSettle(*this);
     case Request::Command::Record:
         break;
     }
     return ExitUsage;
+}
+
+void CommandRun::print(const Output& o) {
+    Output shown = o;
+    if (session && !session->fallbackReason().isEmpty()) shown.set("pace-fallback", session->fallbackReason());
+    shown.print(out, request.json);
 }
 
 QStringList CommandRun::portsToLookAt() const {

@@ -32,7 +32,8 @@ public:
     // Exit after an exchange that failed as `cause`; `what` names it ("the read of level CH03").
     // With --json, `o` (with the failure's kind added) goes to standard output first.
     int failedExchange(ExchangeFailure cause, const QString& what, Output o = {});
-    void print(const Output& o) { o.print(out, request.json); }
+    // Prints the result; one that left the fast pace says so ("pace-fallback").
+    void print(const Output& o);
 
     // The ports drelvo-cli looks at: --port, the simulated tool's, or the system's.
     QStringList portsToLookAt() const;
@@ -74,7 +75,7 @@ public:
 };
 
 // The executors, one per command family: tool (ports, detect, dim), values (read, write, apply,
-// save), firmware (flash), production (produce), records (record init, record export). Each checks what it needs of files before it
+// save), the settle time (settle), firmware (flash), production (produce), records (record init, record export). Each checks what it needs of files before it
 // connects, so that nothing is sent for a command that cannot run.
 int runPorts(CommandRun& run);
 int runDetect(CommandRun& run);
@@ -86,6 +87,7 @@ int runSave(CommandRun& run);
 int runFlash(CommandRun& run);
 int runProduce(CommandRun& run, std::function<void()>& stopCurrent, const bool& stopRequested);
 int runRecord(CommandRun& run);
+int runSettle(CommandRun& run);
 // produce on several tools, or with its drivers traced to their units.
 int runStation(CommandRun& run, std::function<void()>& stopCurrent, const bool& stopRequested);
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <utility>
 
 int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& stopRequested) {
     const Request& r = cmd.request;
@@ -24,6 +25,7 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     setup.count = r.count;
     setup.recordPath = r.record;
     setup.verify = r.verify;
+    setup.pace = r.pace;
     RunStart start;
     if (!r.joinRun.isEmpty()) start.join = *RunChoice::parse(r.joinRun);
     start.programVersion = QCoreApplication::applicationVersion();
@@ -51,6 +53,11 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     QObject::connect(&run, &ProductionRun::prompt, [&cmd](const QString& text) {
         cmd.err << text << '\n' << Qt::flush;
     });
+    QString fellBack; // why the driver in programming left the fast pace
+    QObject::connect(&run, &ProductionRun::paceFellBack, [&cmd, &fellBack](const QString& why) {
+        fellBack = why;
+        cmd.err << "drelvo-cli: " << why << "; this driver goes on at the windows' pace\n" << Qt::flush;
+    });
     QObject::connect(&run, &ProductionRun::refused, [&cmd](const QString& text) {
         cmd.err << text << '\n' << Qt::flush;
     });
@@ -68,8 +75,9 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
         });
     }
     QObject::connect(&run, &ProductionRun::driverDone,
-                     [&cmd, &run](const DriverRecord& r, const QString& failedValue) {
+                     [&cmd, &run, &fellBack](const DriverRecord& r, const QString& failedValue) {
                          cmd.err << ProductionRun::summary(r, failedValue) << '\n' << Qt::flush;
+                         const QString why = std::exchange(fellBack, QString());
                          if (!cmd.request.json) return;
                          QJsonObject values;
                          const QVector<ParameterValue> written = run.valuesFor(r.address);
@@ -90,6 +98,7 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
                                           {"failed-step", r.passed ? QJsonValue() : QJsonValue(r.failedStep)},
                                           {"values", values},
                                           {"duration-ms", double(r.durationMs)}};
+                         if (!why.isEmpty()) line.insert("pace-fallback", why);
                          cmd.out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
                      });
     const QString ended = run.run();

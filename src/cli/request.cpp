@@ -27,6 +27,10 @@ const QVector<OptionRow> GlobalOptions{
      "MODEL"},
     {"json", "Print the result as one JSON object.", nullptr},
     {"log", "Log every byte on the wire to FILE.", "FILE"},
+    {"pace", "windows (default): the configurator windows' rhythm; fast: each answer taken when whole, no pause "
+             "after a read, the model's settle time after a write, every write read back, back to the windows' "
+             "pace after an unanswered attempt.",
+     "PACE"},
 };
 
 struct CommandRow {
@@ -47,8 +51,8 @@ const char* const RecordHelp =
 const char* const ToolGlobals = "--port PATH or --sim MODEL chooses the tool (default: the first port where it "
                                 "answers); --json, --log FILE.";
 const char* const DriverGlobals = "--port PATH or --sim MODEL chooses the tool (default: the first port where it "
-                                  "answers); --model MODEL where the driver cannot tell its model; --json, "
-                                  "--log FILE.";
+                                  "answers); --model MODEL where the driver cannot tell its model; --pace "
+                                  "windows|fast; --json, --log FILE.";
 
 const QVector<CommandRow>& commands() {
     static const QVector<CommandRow> rows{
@@ -73,6 +77,12 @@ const QVector<CommandRow>& commands() {
          {{"bootloader", "Send the file's bootloader image.", nullptr}}, "FILE.hex", "The Intel HEX firmware file.",
          "--port PATH or --sim MODEL chooses the tool; --model MODEL for a driver in update mode (default tx3); "
          "--json, --log FILE."},
+        {Request::Command::Settle, "settle", "",
+         "find the shortest settle time after a write that verifies on this driver",
+         {{"up-to", "The longest wait after a write to try, in ms; default 200.", "MS"}}, nullptr, nullptr,
+         "--port PATH or --sim MODEL chooses the tool; --json, --log FILE. The driver's CH01 address is written "
+         "away and back, and its own value written back at the end. Compare the result with the model table's "
+         "settle time that --pace fast waits."},
         {Request::Command::Dim, "dim", "LEVEL", "send the tool's dimming frame (0 to 255)", {}, "LEVEL",
          "The dimming level, 0 to 255.", ToolGlobals},
         {Request::Command::Produce, "produce", "PROFILE.ini",
@@ -93,7 +103,8 @@ const QVector<CommandRow>& commands() {
           {"operator", "The operator's name, in every row of the record.", "NAME"}},
          "PROFILE.ini", "The settings every driver gets.",
          "--model MODEL (required: every driver is checked against it); --port PATH chooses the tool, given once "
-         "for each tool of a station, or --sim MODEL; --json (one line a driver), --log FILE (one tool)."},
+         "for each tool of a station, or --sim MODEL; --pace windows|fast (each tool's cycle at that pace); "
+         "--json (one line a driver), --log FILE (one tool)."},
         {Request::Command::Record, "record", "init|export",
          "set up a record's database (init), or write a run in the CSV record's columns (export)",
          {{"record", RecordHelp, "RECORD"},
@@ -112,6 +123,8 @@ Examples (they run anywhere on the simulated tool):
   drelvo-cli --sim tx2 --json write address=17 --channel 2
   drelvo-cli --sim tx3 write clo-level-1=70 std-mode=fixed-timer std-time-1=22:00
   drelvo-cli --sim tx1 save tx1.ini
+  drelvo-cli --sim tx3 --pace fast read
+  drelvo-cli --sim tx3 settle
   drelvo-cli --sim tx3 produce tx3.ini --model tx3 --address-start 1 --record run.csv --count 3
   drelvo-cli record export --record runs.sqlite --format csv
   drelvo-cli record init --record postgresql://owner@db.example/records
@@ -239,6 +252,12 @@ Parsed parseRequest(const QStringList& args) {
     r.json = parser.isSet(QStringLiteral("json"));
     r.port = parser.value(QStringLiteral("port"));
     r.log = parser.value(QStringLiteral("log"));
+    if (parser.isSet(QStringLiteral("pace"))) {
+        const QString pace = parser.value(QStringLiteral("pace"));
+        if (pace != QLatin1String("windows") && pace != QLatin1String("fast"))
+            return refuse(QStringLiteral("--pace takes windows or fast, not '%1'").arg(pace));
+        r.pace = pace == QLatin1String("fast") ? Pace::Fast : Pace::Windows;
+    }
     if (parser.isSet(QStringLiteral("port")) && parser.isSet(QStringLiteral("sim")))
         return refuse(QStringLiteral("--port and --sim exclude each other"));
     r.ports = parser.values(QStringLiteral("port"));
@@ -263,6 +282,16 @@ Parsed parseRequest(const QStringList& args) {
     case Request::Command::Detect:
         if (!rest.isEmpty()) return refuse(word + QStringLiteral(" takes no arguments"));
         break;
+    case Request::Command::Settle: {
+        if (!rest.isEmpty()) return refuse(QStringLiteral("settle takes no arguments"));
+        if (parser.isSet(QStringLiteral("up-to"))) {
+            const QString given = parser.value(QStringLiteral("up-to"));
+            const std::optional<int> ms = integer(given);
+            if (!ms || *ms < 0 || *ms > 5000) return refuse(QStringLiteral("--up-to takes 0 to 5000 ms, not '%1'").arg(given));
+            r.settleUpToMs = *ms;
+        }
+        break;
+    }
     case Request::Command::Read:
         r.addon = parser.isSet(QStringLiteral("addon"));
         for (const QString& n : rest)
@@ -282,6 +311,11 @@ Parsed parseRequest(const QStringList& args) {
         }
         r.broadcast = parser.isSet(QStringLiteral("broadcast"));
         r.verify = !parser.isSet(QStringLiteral("no-verify"));
+        // The fast pace is safe only because every write is read back.
+        if (r.pace == Pace::Fast && r.broadcast)
+            return refuse(QStringLiteral("--pace fast reads every write back, which a broadcast cannot"));
+        if (r.pace == Pace::Fast && !r.verify)
+            return refuse(QStringLiteral("--pace fast reads every write back: it does not go with --no-verify"));
         if (r.broadcast && !r.model)
             return refuse(QStringLiteral("--broadcast needs --model: many drivers cannot be detected at once"));
         for (const QString& a : rest) {
@@ -364,6 +398,8 @@ Parsed parseRequest(const QStringList& args) {
         }
         r.firmware = parser.value(QStringLiteral("firmware"));
         r.verify = !parser.isSet(QStringLiteral("no-verify"));
+        if (r.pace == Pace::Fast && !r.verify)
+            return refuse(QStringLiteral("--pace fast reads every write back: it does not go with --no-verify"));
         if (parser.isSet(QStringLiteral("tools"))) {
             const QString given = parser.value(QStringLiteral("tools"));
             const std::optional<int> tools = integer(given);

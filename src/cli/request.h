@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivermodel.h"
+#include "timing.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,10 +10,10 @@
 
 // What one drelvo-cli command line asks for, every argument checked against what can be known
 // without the tool: a request that parses can run; one that does not was refused before anything
-// was sent. Global options (--port, --sim, --model, --json, --log) go on either side of the
-// command.
+// was sent. Global options (--port, --sim, --model, --json, --log, --pace) go on either side of
+// the command.
 struct Request {
-    enum class Command { Ports, Detect, Read, Write, Apply, Save, Flash, Dim, Produce, Record };
+    enum class Command { Ports, Detect, Read, Write, Apply, Save, Flash, Dim, Produce, Record, Settle };
 
     // One NAME=VALUE of `write`, as given: the value in any form `read` prints it, the channel
     // counting from 0 (CH01), -1 where the command line names none.
@@ -32,6 +33,7 @@ struct Request {
     std::optional<DriverModel> model;   // --model MODEL
     bool json = false;
     QString log; // --log FILE
+    Pace pace = Pace::Windows; // --pace windows|fast
 
     // read
     QStringList names;
@@ -51,6 +53,8 @@ struct Request {
     QString record; // and record export: FILE.csv, FILE.sqlite, FILE.db or postgresql://...
     int count = 0; // 0: until stopped
     QString joinRun; // --join-run ID|latest; empty: a new run
+    // settle: the longest wait tried
+    int settleUpToMs = 200;
     // record init, record export
     bool recordInit = false;   // init: create or upgrade the tables, nothing else
     std::optional<qint64> run; // --run ID; nothing: the newest

@@ -8,8 +8,8 @@
 #include "version.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <poll.h>
@@ -85,6 +85,7 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     p.count = r.count;
     p.recordPath = r.record;
     p.verify = r.verify;
+    p.pace = r.pace;
     if (!r.firmware.isEmpty()) {
         QString error;
         p.firmware = ProductionSetup::loadFirmware(r.firmware, model, &error);
@@ -145,21 +146,29 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
     QObject::connect(&station, &Station::recordReach, [&cmd](bool, const QString& text) {
         cmd.err << text << '\n' << Qt::flush;
     });
+    QHash<QString, QString> fellBack; // per tool: why its driver in programming left the fast pace
+    QObject::connect(&station, &Station::paceFellBack,
+                     [say, &fellBack](const QString& tool, const QString& why) {
+                         fellBack.insert(tool, why);
+                         say(tool, why + QStringLiteral("; this driver goes on at the windows' pace"));
+                     });
     QObject::connect(&station, &Station::toolLeft,
                      [say](const QString& tool) { say(tool, QStringLiteral("the tool was disconnected")); });
     QObject::connect(&station, &Station::toolBack,
                      [say](const QString& tool) { say(tool, QStringLiteral("the tool is back")); });
     QStringList toolFailures;
-    QObject::connect(&station, &Station::toolEnded, [say, &toolFailures](const QString& tool, const QString& why) {
-        if (why.isEmpty()) return;
-        say(tool, why);
-        toolFailures << tool;
-    });
+    QObject::connect(&station, &Station::toolEnded,
+                     [say, &toolFailures](const QString& tool, const QString& why) {
+                         if (why.isEmpty()) return;
+                         say(tool, why);
+                         toolFailures << tool;
+                     });
     QElapsedTimer clock;
     clock.start();
     QObject::connect(&station, &Station::driverDone,
                      [&](const QString& tool, const DriverRecord& d, const QString& failedValue) {
                          say(tool, ProductionRun::summary(d, failedValue));
+                         const QString why = fellBack.take(tool);
                          if (!cmd.request.json) return;
                          QJsonObject values;
                          const QVector<ParameterValue> written = station.valuesFor(d.address);
@@ -169,15 +178,16 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
                                                        {"read", d.values.at(i).readBack.isEmpty()
                                                                     ? QJsonValue()
                                                                     : QJsonValue(d.values.at(i).readBack)}});
-                         const QJsonObject line{{"run", run > 0 ? QJsonValue(double(run)) : QJsonValue()},
-                                                {"tool", tool},
-                                                {"number", d.number},
-                                                {"address", d.address},
-                                                {"model", d.model},
-                                                {"result", d.passed ? "pass" : "fail"},
-                                                {"failed-step", d.passed ? QJsonValue() : QJsonValue(d.failedStep)},
-                                                {"values", values},
-                                                {"duration-ms", double(d.durationMs)}};
+                         QJsonObject line{{"run", run > 0 ? QJsonValue(double(run)) : QJsonValue()},
+                                          {"tool", tool},
+                                          {"number", d.number},
+                                          {"address", d.address},
+                                          {"model", d.model},
+                                          {"result", d.passed ? "pass" : "fail"},
+                                          {"failed-step", d.passed ? QJsonValue() : QJsonValue(d.failedStep)},
+                                          {"values", values},
+                                          {"duration-ms", double(d.durationMs)}};
+                         if (!why.isEmpty()) line.insert("pace-fallback", why);
                          cmd.out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
                      });
     const QString ended = station.run();
@@ -187,14 +197,17 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
         o.line("passed", QString::number(station.passed()));
         o.line("failed", QString::number(station.failed()));
         const double hours = clock.elapsed() / 3.6e6;
-        o.line("drivers per hour", hours > 0 ? QString::number(qRound((station.passed() + station.failed()) / hours))
-                                             : QStringLiteral("0"));
-        if (!station.toolsGone().isEmpty()) o.line("tools that left", station.toolsGone().join(QStringLiteral(", ")));
+        o.line("drivers per hour",
+               hours > 0 ? QString::number(qRound((station.passed() + station.failed()) / hours))
+                         : QStringLiteral("0"));
+        if (!station.toolsGone().isEmpty())
+            o.line("tools that left", station.toolsGone().join(QStringLiteral(", ")));
         o.print(cmd.out, false);
     } else if (!station.toolsGone().isEmpty()) {
         cmd.err << "tools that left: " << station.toolsGone().join(QStringLiteral(", ")) << '\n';
     }
-    if (stopRequested) return cmd.stoppedAt(QStringLiteral("after %1 drivers").arg(station.passed() + station.failed()));
+    if (stopRequested)
+        return cmd.stoppedAt(QStringLiteral("after %1 drivers").arg(station.passed() + station.failed()));
     if (!ended.isEmpty()) {
         cmd.err << "drelvo-cli: " << ended << '\n';
         // The record failing ends the station as a failure; a plan that ran out of addresses does not.

@@ -53,6 +53,10 @@ int answerLength(const QByteArray& f) {
     return read ? 1 + valueWidth(quint8(f.at(3))) : 1;
 }
 
+bool writesParameter(const QByteArray& f) {
+    return f.size() >= 7 && quint8(f.at(0)) == StartByte && quint8(f.at(2)) == CmdParameter && answerLength(f) == 1;
+}
+
 QByteArray readParameter(quint8 param, int channel, int index) {
     return frame({StartByte, 7, CmdParameter, param, ReadAccess + channel, index});
 }

@@ -60,6 +60,10 @@ int valueWidth(quint8 param);
 // not a frame of the catalogue).
 int answerLength(const QByteArray& frame);
 
+// Whether `frame` writes a parameter of the driver (the driver then stores it, and needs its
+// settle time before it answers for the new value).
+bool writesParameter(const QByteArray& frame);
+
 // Checksum of a frame: the low eight bits of the sum of every byte but the last.
 quint8 checksum(const QByteArray& frame);
 

@@ -42,7 +42,7 @@ void Operation::send(int index) {
     current = index;
     const Step& s = steps.at(index);
     tag = s.tag;
-    exchange = link.SerialWrite(s.frame(), s.wait);
+    exchange = link.SerialWrite(s.frame(), s.wait, s.pace ? s.pace() : Pace::Windows);
 }
 
 void Operation::onState(ExchangeId id, int state, const QByteArray& ack, ExchangeFailure failure) {

@@ -40,6 +40,8 @@ public:
         // State 4, with how the exchange failed, or an acknowledged step whose answer was of no
         // use (garbled).
         std::function<Next(ExchangeFailure failure)> onFailed;
+        // The pace its exchange goes at, asked when it is sent (none: the windows').
+        std::function<Pace()> pace = {};
     };
 
     // `tag` is the owner's record of the step in flight (its CMDType); it must outlive the

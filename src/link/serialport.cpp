@@ -94,8 +94,9 @@ QByteArray SerialPort::readArrived() {
     return onLink([&] { return worker->readArrived(); });
 }
 
-ExchangeId SerialPort::SerialWrite(const QByteArray& data, int waittime) {
+ExchangeId SerialPort::SerialWrite(const QByteArray& data, int waittime, Pace pace) {
     const ExchangeId id = nextId++;
+    if (pace == Pace::Fast) fastExchanges.insert(id);
     QMetaObject::invokeMethod(
         worker, handed([w = worker, id, data, waittime] { w->startExchange(id, data, waittime); }),
         Qt::QueuedConnection);
@@ -122,13 +123,21 @@ void SerialPort::deliver(ExchangeId id, int state, const QByteArray& ack, Exchan
     const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
-    const qint64 dueNs = reachedNs + qint64(timing().reportDelayMs) * 1000000;
+    const Pace pace = fastExchanges.contains(id) ? Pace::Fast : Pace::Windows;
+    if (state >= OPStateAcked) fastExchanges.remove(id);
+    const qint64 dueNs = reachedNs + qint64(timing().reportDelay(pace)) * 1000000;
     const int remainingMs = int(qMax<qint64>(0, (dueNs - now + 999999) / 1000000));
-    QTimer::singleShot(remainingMs, Qt::PreciseTimer, this, [this, id, state, ack, failure] {
+    const auto report = [this, id, state, ack, failure] {
         ackData = ack;
         emit SigOPState(state);
         emit SigExchangeState(id, state, ack, failure);
-    });
+    };
+    // A fast exchange's states are all reported here and now, so they keep their order; one of
+    // the windows' may have an earlier state still waiting on its timer.
+    if (pace == Pace::Fast && remainingMs == 0)
+        report();
+    else
+        QTimer::singleShot(remainingMs, Qt::PreciseTimer, this, report);
 }
 
 void SerialPort::StartScanSerialDetect() {

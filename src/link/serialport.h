@@ -2,9 +2,11 @@
 
 #include "device.h"
 #include "linkworker.h"
+#include "timing.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 
 class ThreadScanPortChange;
@@ -46,8 +48,9 @@ public:
     QByteArray readArrived();
 
     // Starts an acknowledged exchange and returns at once. The states arrive on SigOPState and
-    // SigExchangeState, each 100 ms after the link reached it, in the user-interface thread.
-    ExchangeId SerialWrite(const QByteArray& data, int waittime);
+    // SigExchangeState, each the report delay of `pace` (100 ms for the windows) after the link
+    // reached it, in the user-interface thread.
+    ExchangeId SerialWrite(const QByteArray& data, int waittime, Pace pace = Pace::Windows);
     // Gives up an exchange whose sender has stopped: a retry it has still to make is not
     // written, and counts as failed, so the exchange still ends with its usual states (1, 2, 4).
     // An exchange that has ended, or got its answer, is not affected.
@@ -99,4 +102,5 @@ private:
     ThreadScanPortChange* watcher = nullptr;
     QByteArray ackData;
     ExchangeId nextId = 1;
+    QSet<ExchangeId> fastExchanges; // reported without the windows' report delay
 };

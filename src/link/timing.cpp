@@ -15,7 +15,7 @@ Timing Timing::scaledDown(int factor) const {
     for (int* f : {&t.retryPauseMs, &t.reportDelayMs, &t.watcherPeriodMs, &t.watcherFullListMs,
                    &t.stepPauseMs, &t.startupPauseMs, &t.toolAnswerWaitMs, &t.rescanPauseMs,
                    &t.enterBlPauseMs, &t.eraseLeadMs, &t.blockPauseMs, &t.infoPauseMs,
-                   &t.productionPollMs, &t.recordRetryMs})
+                   &t.productionPollMs, &t.recordRetryMs, &t.fastReportDelayMs, &t.fastAfterReadMs})
         *f = scaled(*f, factor);
     // The poll and the quiet time stay as they are: wait counts are counts of polls, and the
     // quiet time is set by how USB adapters hand bytes over, not by the protocol. Shorter, they

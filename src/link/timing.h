@@ -1,5 +1,13 @@
 #pragma once
 
+// The rhythm of a chain of exchanges. The windows always keep theirs: every state is reported
+// the report delay after the link reached it, and each operation pauses where its description
+// says. The fast pace is for the command line and production, where nobody watches the states:
+// an answer is taken as soon as it is whole, nothing waits after a read, and after a write the
+// driver gets its settle time (the model table's) before the next frame. The firmware
+// download's pauses, and the retry pause, are the same at both paces.
+enum class Pace { Windows, Fast };
+
 // Every pause, poll and wait of the program in one table. The program runs on the
 // defaults; tests may install a shortened table before they start the link.
 struct Timing {
@@ -20,6 +28,13 @@ struct Timing {
     int infoPauseMs = 100;       // firmware: before each information record
     int productionPollMs = 500;  // production: between two looks for a driver coming or going
     int recordRetryMs = 2000;    // production: between two tries to reach a record's database again
+
+    // The fast pace's own figures; its pause after a write is the model's settle time.
+    int fastReportDelayMs = 0;   // a state is reported as soon as the link reached it
+    int fastAfterReadMs = 0;     // the next frame follows a read's answer at once
+
+    // The report delay at `pace`.
+    int reportDelay(Pace pace) const { return pace == Pace::Fast ? fastReportDelayMs : reportDelayMs; }
 
     // The same table with every figure divided by `factor` (at least 1 ms where it was non-zero).
     Timing scaledDown(int factor) const;

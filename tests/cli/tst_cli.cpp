@@ -237,6 +237,17 @@ void TestCli::refusedBeforeAnythingIsSent_data() {
     QTest::newRow("log where nothing can be written")
         << QStringList{"--log", "/nonexistent/wire.log", "detect"}
         << "drelvo-cli: cannot write /nonexistent/wire.log\n";
+    QTest::newRow("unknown pace") << QStringList{"--sim", "tx3", "--pace", "slow", "read"}
+                                  << "drelvo-cli: --pace takes windows or fast, not 'slow'\n";
+    // The fast pace is safe only because every write is read back.
+    QTest::newRow("fast without read-back")
+        << QStringList{"--sim", "tx3", "--pace", "fast", "write", "level=3", "--no-verify"}
+        << "drelvo-cli: --pace fast reads every write back: it does not go with --no-verify\n";
+    QTest::newRow("fast broadcast")
+        << QStringList{"--sim", "tx3", "--model", "tx3", "--pace", "fast", "write", "level=3", "--broadcast"}
+        << "drelvo-cli: --pace fast reads every write back, which a broadcast cannot\n";
+    QTest::newRow("settle beyond its limit") << QStringList{"--sim", "tx3", "settle", "--up-to", "9000"}
+                                             << "drelvo-cli: --up-to takes 0 to 5000 ms, not '9000'\n";
 }
 
 void TestCli::refusedBeforeAnythingIsSent() {

@@ -20,15 +20,15 @@ const QVector<ModelInfo>& models() {
         {DriverModel::TX3, "DRELVO-TX3", "tx3", "configDRELVO_TX3.ini",
          {{-1, 92}, {-1, 166}, {22, 222}}, DriverTX3, ModelIndexTX3, guitype::ThreeChannel,
          guitype::ThreeChannel, {0, 1, 2}, {1, 2, 4}, HexLayout166, false, true,
-         true, true, false, 10, 10},
+         true, true, false, 10, 10, 30},
         {DriverModel::TX2, "DRELVO-TX2", "tx2", "configDRELVO-TX2.ini",
          {{23, 141}}, DriverTX2, ModelIndexTX2, guitype::TwoChannel,
          guitype::SingleChannel, {0, 2}, {1, 4}, HexLayout170, true, false,
-         true, false, false, 10, 10},
+         true, false, false, 10, 10, 30},
         {DriverModel::TX1, "DRELVO-TX1", "tx1", "configDRELVO_TX1B.ini",
          {{-1, 170}, {-1, 167}}, DriverTX1, ModelIndexTX1, guitype::SingleChannel,
          guitype::SingleChannel, {0}, {0}, HexLayout170, true, false,
-         false, false, true, 5, 5},
+         false, false, true, 5, 5, 40},
     };
     return table;
 }

@@ -35,6 +35,12 @@ struct ModelInfo {
     bool pausesBeforeNtcTypeWrite; // the OTP write's NTC type step waits the step pause first
     int addressReadWait;           // polls of 10 ms the window waits for an address read's answer
     int currentWriteWait;          // and for a current write's
+    // The fast pace's wait after a parameter write, before the next frame: the time the driver
+    // takes to store a value before a read answers with it. Our assumption, not a figure the
+    // maker gives: `drelvo-cli settle` finds the shortest wait that verifies on a real driver,
+    // and a figure here should stay above it with a margin. Too short costs only time: the read
+    // back fails, and the command goes on at the windows' pace.
+    int settleMs;
 
     int channelCount() const { return channelNumbers.size(); }
     // The channel-state values the driver takes: channel 1's bit with any of the others.

@@ -1,5 +1,6 @@
 #include "chain.h"
 
+#include "frames.h"
 #include "operation.h"
 #include "timing.h"
 
@@ -19,14 +20,23 @@ ChainStep chainRow(const QString& tag, std::function<QByteArray()> frame, int wa
 }
 
 Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner) {
-    const int pause = timing().stepPauseMs;
+    const Timing t = timing();
+    const int pause = t.stepPauseMs;
     const int count = chain.steps.size();
     auto succeeded = std::make_shared<bool>(false);
+    // The pace the chain is at now, and whether each row's last frame wrote a parameter.
+    auto pace = std::make_shared<Pace>(chain.pace);
+    auto wrote = std::make_shared<QVector<bool>>(count, false);
 
-    // Where the engine goes from step `from` on `flow`; the step pauses after `from` and before
-    // the target add up.
-    const auto go = [pause, count, succeeded, steps = chain.steps](int from, const Flow& flow) {
+    // The wait after step `from` and before step `target` (count: the chain's end).
+    const auto between = [pause, count, pace, wrote, steps = chain.steps, settle = chain.settleMs,
+                          afterRead = t.fastAfterReadMs](int from, int target) {
+        if (*pace == Pace::Fast) return wrote->at(from) ? settle : afterRead;
         const int after = steps.at(from).pauseAfter ? pause : 0;
+        return after + (target < count && steps.at(target).pauseBefore ? pause : 0);
+    };
+    // Where the engine goes from step `from` on `flow`.
+    const auto go = [between, count, succeeded](int from, const Flow& flow) {
         switch (flow.kind) {
         case Flow::Next:
         case Flow::To:
@@ -36,9 +46,9 @@ Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner)
                                                        : from + 1 + flow.index;
             if (target >= count) {
                 *succeeded = true;
-                return Next::finish(after);
+                return Next::finish(between(from, count));
             }
-            return Next::step(target, after + (steps.at(target).pauseBefore ? pause : 0));
+            return Next::step(target, between(from, target));
         }
         case Flow::Done:
             *succeeded = true;
@@ -56,9 +66,22 @@ Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner)
         const ChainStep& row = chain.steps.at(i);
         Operation::Step s;
         s.tag = row.tag;
-        s.frame = row.frame;
+        s.frame = [frame = row.frame, wrote, i] {
+            const QByteArray f = frame();
+            (*wrote)[i] = frames::writesParameter(f);
+            return f;
+        };
         s.wait = row.wait;
-        s.onRetry = row.retrying;
+        s.pace = [pace] { return *pace; };
+        s.onRetry = [retrying = row.retrying, pace, fellBack = chain.fellBack](int state) {
+            // A first attempt that went unanswered: the driver wants more time than the fast pace
+            // gives it, so the rest of the chain goes at the windows' pace.
+            if (*pace == Pace::Fast) {
+                *pace = Pace::Windows;
+                if (fellBack) fellBack();
+            }
+            if (retrying) retrying(state);
+        };
         s.onAcked = [go, i, answered = row.answered](const QByteArray& ack) {
             return go(i, answered ? answered(ack) : Flow::next());
         };
@@ -77,7 +100,8 @@ Operation* runChain(SerialPort& link, QString& tag, Chain chain, QObject* owner)
     if (chain.finished)
         QObject::connect(op, &Operation::finished, owner,
                          [succeeded, finished = chain.finished] { finished(*succeeded); });
-    op->start(0, chain.leadMs + (count > 0 && chain.steps.first().pauseBefore ? pause : 0));
+    const bool pauseFirst = chain.pace == Pace::Windows && count > 0 && chain.steps.first().pauseBefore;
+    op->start(0, chain.leadMs + (pauseFirst ? pause : 0));
     return op;
 }
 

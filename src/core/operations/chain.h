@@ -71,9 +71,15 @@ struct Chain {
     bool endsOnLoss = false;
     int leadMs = 0; // a wait of its own before the first step (and its pauseBefore): the
                     // driver's time to settle, where that is not the step pause
+    // The pace it goes at. At the fast pace the rows' step pauses give way to the pace's own: none
+    // after a read, `settleMs` after a parameter write. The first failed attempt of any exchange
+    // brings the rest of the chain back to the windows' pace, and `fellBack` hears of it.
+    Pace pace = Pace::Windows;
+    int settleMs = 0; // the driver's settle time after a write (the model table's)
+    std::function<void()> fellBack = {};
 };
 
-// The step pauses a run of `chain` that goes row by row keeps (a pause before the first row
+// The step pauses a run of `chain` at the windows' pace that goes row by row keeps (a pause before the first row
 // included, and any lead wait counted as the pauses it spans).
 int stepPausesOf(const Chain& chain);
 

@@ -63,7 +63,23 @@ void DriverSession::requestStop() {
     if (sequence) sequence->stopAfterCurrent();
 }
 
-void DriverSession::begin() { failures.clear(); }
+void DriverSession::begin(std::optional<DriverModel> model) {
+    failures.clear();
+    settleMs = model ? modelInfo(*model).settleMs : 0;
+}
+
+void DriverSession::setPace(Pace p) {
+    wanted = p;
+    fallenBack = false;
+    fallback.clear();
+}
+
+void DriverSession::fallBack(const QString& why) {
+    if (wanted != Pace::Fast || fallenBack) return;
+    fallenBack = true;
+    fallback = why;
+    emit paceFellBack(why);
+}
 
 ExchangeFailure DriverSession::cause() const {
     if (lost) return ExchangeFailure::Vanished;
@@ -174,6 +190,9 @@ bool DriverSession::run(Chain chain) {
         };
     }
     watchFailures(chain);
+    chain.pace = pace();
+    chain.settleMs = settleMs;
+    chain.fellBack = [this] { fallBack(QStringLiteral("no answer at the fast pace")); };
     emit progress(0, total, itemText(chain.steps.first().item));
     bool succeeded = false;
     QEventLoop loop;
@@ -189,6 +208,7 @@ bool DriverSession::run(Chain chain) {
 }
 
 ReadReport DriverSession::read(DriverModel model, const QVector<const Parameter*>& which) {
+    begin(model);
     return readInto(readPlan(model, which), [model, all = which.isEmpty()](const OpHooks& hooks,
                                                                             const QVector<ParameterValue>& plan) {
         return all ? readAllValues(model, hooks) : readValues(model, plan, hooks);
@@ -196,6 +216,7 @@ ReadReport DriverSession::read(DriverModel model, const QVector<const Parameter*
 }
 
 ReadReport DriverSession::read(DriverModel model, const QVector<ParameterValue>& which) {
+    begin(model);
     return readInto(which, [model](const OpHooks& hooks, const QVector<ParameterValue>& plan) {
         return readValues(model, plan, hooks);
     });
@@ -203,7 +224,6 @@ ReadReport DriverSession::read(DriverModel model, const QVector<ParameterValue>&
 
 ReadReport DriverSession::readInto(QVector<ParameterValue> plan,
                                    const std::function<Chain(const OpHooks&, const QVector<ParameterValue>&)>& chain) {
-    begin();
     ReadReport report;
     report.values = std::move(plan);
     OpHooks hooks;
@@ -236,10 +256,33 @@ ReadReport DriverSession::readInto(QVector<ParameterValue> plan,
     return report;
 }
 
+namespace {
+// Whether a write at the fast pace is made again at the windows' pace: a read-back that differed
+// may have come before the driver had stored the value, and a failure without an unanswered
+// attempt (an answer too short to use) may be the driver's haste too.
+bool writtenAgain(bool wasFast, bool fellBackMeanwhile, Outcome outcome) {
+    if (!wasFast) return false;
+    return outcome == Outcome::Differs || (outcome == Outcome::Failed && !fellBackMeanwhile);
+}
+} // namespace
+
 WriteReport DriverSession::write(DriverModel model, const QVector<ParameterValue>& values, bool broadcast,
                                  bool verify) {
+    const bool fast = pace() == Pace::Fast;
+    const WriteReport first = writePass(model, values, broadcast, verify);
+    if (lost || stopping || !writtenAgain(fast, pace() == Pace::Windows, first.outcome)) return first;
+    const QString at = first.at ? itemText(Item{first.at->parameter->name,
+                                                first.at->parameter->perChannel ? first.at->channel : -1})
+                                : QStringLiteral("a write");
+    fallBack(first.outcome == Outcome::Differs ? at + QStringLiteral(" read back different at the fast pace")
+                                               : QStringLiteral("unusable answer at the fast pace"));
+    return writePass(model, values, broadcast, verify);
+}
+
+WriteReport DriverSession::writePass(DriverModel model, const QVector<ParameterValue>& values, bool broadcast,
+                                     bool verify) {
     using State = WriteReport::State;
-    begin();
+    begin(model);
     WriteReport report;
     report.states.fill(State::NotWritten, values.size());
     const auto set = [&](const Item& item, State state) {
@@ -435,7 +478,7 @@ QVector<Item> addonItemsLacking(const QVector<AddonValue>& values) {
 }
 
 AddonReport DriverSession::readAddon(DriverModel model) {
-    begin();
+    begin(model);
     AddonReport report;
     AddonSettings& s = report.settings;
     s.cloHours.fill(std::nullopt, CloPoints);
@@ -484,7 +527,19 @@ AddonReport DriverSession::readAddon(DriverModel model) {
 
 AddonWriteReport DriverSession::writeAddon(DriverModel model, const QVector<AddonValue>& values, bool broadcast,
                                            bool verify) {
+    const bool fast = pace() == Pace::Fast;
+    const AddonWriteReport first = addonWritePass(model, values, broadcast, verify);
+    if (lost || stopping || !writtenAgain(fast, pace() == Pace::Windows, first.outcome)) return first;
+    const QString at = first.at ? itemText(first.at->item) : QStringLiteral("an add-on write");
+    fallBack(first.outcome == Outcome::Differs ? at + QStringLiteral(" read back different at the fast pace")
+                                               : QStringLiteral("unusable answer at the fast pace"));
+    return addonWritePass(model, values, broadcast, verify);
+}
+
+AddonWriteReport DriverSession::addonWritePass(DriverModel model, const QVector<AddonValue>& values,
+                                               bool broadcast, bool verify) {
     using State = AddonWriteReport::State;
+    begin(model);
     AddonWriteReport report;
     report.values = values;
     report.states.fill(State::NotWritten, values.size());
@@ -624,7 +679,7 @@ AddonWriteReport DriverSession::writeAddon(DriverModel model, const QVector<Addo
 
 FlashReport DriverSession::flash(DriverModel model, const QByteArray& image, const QByteArray& programInfo,
                                  FlashKind kind, bool inUpdateMode) {
-    begin();
+    begin(model);
     FlashReport report;
     report.blockCount = flashBlockCount(image.size());
     const auto end = [&](FlashReport::Failure failure) {

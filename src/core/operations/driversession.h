@@ -178,6 +178,15 @@ public:
     // tool took it or stayed silent; how it failed otherwise.
     ExchangeFailure dim(int level);
 
+    // The pace of the calls from now on: the windows' unless set. At the fast pace every write is
+    // read back. A first attempt that goes unanswered, or a write whose read-back differs, brings
+    // the session back to the windows' pace for the rest of its calls (a write that differed is
+    // written again at that pace), and paceFellBack() says why, once; setPace() starts afresh.
+    void setPace(Pace pace);
+    Pace pace() const { return fallenBack ? Pace::Windows : wanted; }
+    // Why the session left the fast pace; empty while it has not.
+    QString fallbackReason() const { return fallback; }
+
     // The port went away during this session: every call after that ends at once.
     bool portLost() const { return lost; }
 
@@ -188,10 +197,17 @@ public:
 signals:
     // A step of the running call begins: `done` of `total` are over.
     void progress(int done, int total, const QString& step);
+    // The session left the fast pace for the windows', and why ("no answer at the fast pace").
+    void paceFellBack(const QString& why);
 
 private:
-    // A call begins: nothing has failed in it yet.
-    void begin();
+    // A call begins: nothing has failed in it yet. Its writes are to a driver of `model`.
+    void begin(std::optional<DriverModel> model = std::nullopt);
+    // Leaves the fast pace, saying why; nothing at the windows' pace or once it has left.
+    void fallBack(const QString& why);
+    WriteReport writePass(DriverModel model, const QVector<ParameterValue>& values, bool broadcast, bool verify);
+    AddonWriteReport addonWritePass(DriverModel model, const QVector<AddonValue>& values, bool broadcast,
+                                    bool verify);
     // How the exchanges of the current call failed, the first failure or the port's loss.
     ExchangeFailure cause() const;
     // The session's own conditions on a chain: each failure noted, and the port's loss ending it.
@@ -212,6 +228,10 @@ private:
     QEventLoop* waiting = nullptr;
     bool stopping = false;
     bool lost = false;
+    Pace wanted = Pace::Windows;
+    bool fallenBack = false;
+    QString fallback;
+    int settleMs = 0; // the settle time of the driver the current call writes to
     QVector<std::pair<Item, ExchangeFailure>> failures; // of the current call, in order
     QPointer<QObject> download;
     QPointer<BootSequence> sequence;

@@ -33,6 +33,8 @@ ProductionRun::ProductionRun(SerialPort& link, ProductionSetup setup, QObject* p
     , setup(std::move(setup))
     , session(link) {
     plan = AddressPlan{this->setup.addressStart, this->setup.addressStep, addressSpan(this->setup)};
+    session.setPace(this->setup.pace);
+    connect(&session, &DriverSession::paceFellBack, this, &ProductionRun::paceFellBack);
 }
 
 ProductionRun::~ProductionRun() = default;

@@ -35,6 +35,11 @@ struct ProductionSetup {
     static std::optional<Firmware> loadFirmware(const QString& path, DriverModel model, QString* error);
     QString recordPath; // FILE.csv, FILE.sqlite, FILE.db or postgresql://user@host:port/dbname
     int count = 0; // drivers to program; 0: until stopped
+    // The pace of each driver's exchanges. The production dialog sets it from its pace choice;
+    // at the fast pace every write is read back (whatever `verify` says), and a driver whose
+    // exchanges need the windows' pace gets it for the rest of its cycle: the next driver starts
+    // at the fast pace again.
+    Pace pace = Pace::Windows;
 };
 
 // What a run in the record carries besides the settings, and which run it is.
@@ -98,6 +103,8 @@ signals:
     void refused(const QString& text);
     // A driver's step begins.
     void step(const QString& text);
+    // The driver in programming left the fast pace, and why.
+    void paceFellBack(const QString& why);
     // A driver is done and its row is on the disk. `failedValue` names the parameter and both
     // values of a failure that read back something else.
     void driverDone(const DriverRecord& record, const QString& failedValue);

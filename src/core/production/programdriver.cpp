@@ -72,6 +72,8 @@ programDriver(DriverSession& session, const SerialPort& link, const ProductionSe
               const std::function<void(const QString&)>& step) {
     QElapsedTimer clock;
     clock.start();
+    // Each driver starts at the production's pace, whatever the one before needed.
+    session.setPace(setup.pace);
     ProgrammedDriver out;
     DriverRecord& r = out.record;
     r.time = QDateTime::currentDateTimeUtc();
@@ -111,7 +113,7 @@ programDriver(DriverSession& session, const SerialPort& link, const ProductionSe
     for (const ParameterValue& v : values)
         r.values << DriverRecord::Value{valueText(v, v.value), {}};
     step(setup.verify ? QStringLiteral("Writing and reading back...") : QStringLiteral("Writing..."));
-    const WriteReport written = session.write(setup.model, values, false, setup.verify);
+    const WriteReport written = session.write(setup.model, values, false, setup.verify || setup.pace == Pace::Fast);
     // As written only what the driver acknowledged; read back only what it gave back.
     using State = WriteReport::State;
     for (int i = 0; i < values.size(); ++i) {

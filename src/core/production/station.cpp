@@ -40,6 +40,10 @@ protected:
     void run() override {
         SerialPort link(station.setup.backend(port));
         DriverSession own(link);
+        own.setPace(station.setup.production.pace);
+        QObject::connect(&own, &DriverSession::paceFellBack, [s = &station, p = port](const QString& why) {
+            s->post([s, p, why] { emit s->paceFellBack(p, why); });
+        });
         {
             std::lock_guard<std::mutex> lock(mutex);
             session = &own;

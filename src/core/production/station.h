@@ -96,6 +96,8 @@ signals:
     void driverDone(const QString& tool, const DriverRecord& record, const QString& failedValue);
     // A driver of another kind; its row is committed.
     void refused(const QString& tool, const QString& text);
+    // The driver on `tool` left the fast pace, and why.
+    void paceFellBack(const QString& tool, const QString& why);
     void toolLeft(const QString& tool);
     void toolBack(const QString& tool);
     // A tool's cycle is over, and why (empty: the run is complete, the unit list has ended or a
