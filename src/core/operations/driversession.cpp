@@ -527,7 +527,7 @@ AddonWriteReport DriverSession::writeAddon(DriverModel model, const QVector<Addo
                 times << int(known->value(keyOf(named("clo-time", i))));
             return cloHeldTimes(times).at(item.index);
         }
-        if (item.name == QLatin1String("clo-level")) return qBound<qint64>(CloMinPercent, v, CloMaxPercent);
+        if (item.name == QLatin1String("clo-level")) return qBound(qint64(CloMinPercent), v, qint64(CloMaxPercent));
         if (item.name == QLatin1String("std-time") && givenTimes->contains(item.index))
             return stdTimeToByte(givenTimes->value(item.index), int(mode()));
         return v;
