@@ -1,6 +1,7 @@
 #include "sqlstore.h"
 
 #include "addressplan.h"
+#include "sqlnull.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -25,7 +26,7 @@ const QString Passed = QStringLiteral("PASS");
 QVariant channelOf(const QString& column) {
     static const QRegularExpression Channel(QStringLiteral(" CH(\\d\\d)$"));
     const QRegularExpressionMatch m = Channel.match(column);
-    return m.hasMatch() ? QVariant(m.captured(1).toInt() - 1) : QVariant(QVariant::Int);
+    return m.hasMatch() ? QVariant(m.captured(1).toInt() - 1) : sqlNull<int>();
 }
 
 QString stateOf(const QString& written) {
@@ -39,7 +40,7 @@ QVariant text(const QString& s) {
 }
 
 QVariant orNull(int v) {
-    return v > 0 ? QVariant(v) : QVariant(QVariant::Int);
+    return v > 0 ? QVariant(v) : sqlNull<int>();
 }
 } // namespace
 
@@ -262,8 +263,8 @@ StoreResult SqlStore::append(const DriverRecord& d) {
                           QStringLiteral("INSERT INTO driver_values (driver, position, parameter, channel, written, "
                                          "read_back, state) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                           {driver, i, text(column), channelOf(column),
-                           state == QLatin1String("written") ? QVariant(v.written) : QVariant(QVariant::String),
-                           v.readBack.isEmpty() ? QVariant(QVariant::String) : QVariant(v.readBack), state});
+                           state == QLatin1String("written") ? QVariant(v.written) : sqlNull<QString>(),
+                           v.readBack.isEmpty() ? sqlNull<QString>() : QVariant(v.readBack), state});
             if (!r.ok()) return r;
         }
         // The driver's address is no longer held: a pass keeps it by its row, a failure gives it back.
