@@ -184,7 +184,7 @@ void TestAddonCharts::cloChartOpens() {
     QLineSeries* series = onlySeries(chart);
     QVERIFY(series);
     QCOMPARE(
-        series->pointsVector(),
+        pointsOf(series),
         (QVector<QPointF>{{0, 50}, {10, 55}, {20, 60}, {30, 65}, {40, 70}, {50, 75}, {60, 80}, {70, 85}}));
     QCOMPARE(series->color(), QColor(71, 163, 255));
 
@@ -218,7 +218,7 @@ void TestAddonCharts::stdChartOpens() {
     QVERIFY(!chart->legend()->isVisible());
     QLineSeries* series = onlySeries(chart);
     QVERIFY(series);
-    QCOMPARE(shown(series->pointsVector()), openingCurve);
+    QCOMPARE(shown(pointsOf(series)), openingCurve);
     QCOMPARE(series->color(), QColor(71, 163, 255));
 
     auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
@@ -241,7 +241,7 @@ void TestAddonCharts::modeChangeDrawsThePresets() {
     AddonRig rig;
     rig.find<QComboBox>("ComBoxSTDMode")->setCurrentIndex(StdMidnightCentric);
     QChart* chart = rig.find<QChartView>("ChartViewSTD")->chart();
-    QCOMPARE(shown(onlySeries(chart)->pointsVector()), centricPresetCurve);
+    QCOMPARE(shown(pointsOf(onlySeries(chart))), centricPresetCurve);
     auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
     QCOMPARE(x->min(), QDateTime(jan1, QTime(12, 0)));
     QCOMPARE(x->max(), QDateTime(jan2, QTime(12, 0)));
@@ -261,9 +261,9 @@ void TestAddonCharts::modeChangeRedrawsWhenNoTimeMoves() {
     QChart* chart = rig.find<QChartView>("ChartViewSTD")->chart();
     auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
     QCOMPARE(x->min(), QDateTime(jan2, QTime(0, 0)));
-    QCOMPARE(shown(onlySeries(chart)->pointsVector()),
+    QCOMPARE(shown(pointsOf(onlySeries(chart))),
              shown(stdCurvePoints(StdFixedTimer, others, openingLevels)));
-    QCOMPARE(shown(onlySeries(chart)->pointsVector()).size(), 10);
+    QCOMPARE(shown(pointsOf(onlySeries(chart))).size(), 10);
 }
 
 QTEST_MAIN(TestAddonCharts)

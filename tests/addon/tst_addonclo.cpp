@@ -50,7 +50,7 @@ struct CloRig : AddonRig {
     QVector<QPointF> curve() const {
         auto* series =
             qobject_cast<QLineSeries*>(find<QChartView>("ChartViewCLO")->chart()->series().value(0));
-        return series ? series->pointsVector() : QVector<QPointF>{};
+        return series ? pointsOf(series) : QVector<QPointF>{};
     }
     QVector<QPointF> boxes() const {
         QVector<QPointF> points;

@@ -72,7 +72,7 @@ struct StdRig : AddonRig {
     QVector<QPointF> curve() const {
         auto* series =
             qobject_cast<QLineSeries*>(find<QChartView>("ChartViewSTD")->chart()->series().value(0));
-        return series ? series->pointsVector() : QVector<QPointF>{};
+        return series ? pointsOf(series) : QVector<QPointF>{};
     }
     bool modeButtonsEnabled() const { return enabled("btnReadSTDMode") && enabled("btnWriteSTDMode"); }
     void verifyParametersEnabled() const {

@@ -1,7 +1,9 @@
 // The windows are laid out for Arial. Where Arial itself is not installed, the face the
 // system gives for it must be metric-compatible (Liberation Sans, which the package depends on),
 // or texts clip: every widget of the model windows asking for Arial gets one of those faces, and
-// no label, button or check box text is wider than its widget.
+// no label, button or check box text is wider than its widget. Every character of their texts
+// must have a glyph in some face: Liberation has no "℃" (U+2103), which the temperature unit
+// then takes from DejaVu Sans, the package's other font dependency.
 
 #include "driverrig.h"
 #include "testsupport.h"
@@ -12,12 +14,64 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolButton>
+#include <QGlyphRun>
+#include <QGroupBox>
 #include <QLabel>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
 // The faces with Arial's metrics.
 const QStringList ArialMetrics{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
+
+// The faces of the fonts the package depends on that have the temperature unit's glyph.
+const QStringList TemperatureUnitFaces{QStringLiteral("DejaVu Sans")};
+const QString TemperatureUnit = QString(QChar(0x2103));
+
+// How `text` is drawn in `font`: the faces of its glyphs, in order, and whether a character has
+// no glyph in any face (drawn as the empty box of the first face's glyph 0).
+struct Drawn {
+    QStringList faces;
+    bool missing = false;
+};
+
+Drawn drawnWith(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    Drawn drawn;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        drawn.faces << run.rawFont().familyName();
+        if (run.glyphIndexes().contains(0)) drawn.missing = true;
+    }
+    return drawn;
+}
+
+// The texts a user reads on `window`, with their widgets.
+QList<QPair<QWidget*, QString>> shownTexts(QWidget* window) {
+    QList<QPair<QWidget*, QString>> texts;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->textFormat() != Qt::RichText) texts.append({label, label->text()});
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        texts.append({button, QString(button->text()).remove(QLatin1Char('&'))});
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) texts.append({box, box->title()});
+    return texts;
+}
+
+// Widgets of `window` with a character no face has a glyph for, as "name: text (faces)".
+QStringList textsWithoutGlyphs(QWidget* window) {
+    QStringList faults;
+    for (const auto& [w, text] : shownTexts(window)) {
+        if (text.isEmpty() || !w->isVisible()) continue;
+        const Drawn drawn = drawnWith(w->font(), text);
+        if (drawn.missing)
+            faults << QStringLiteral("%1: '%2' has a character without a glyph (%3)")
+                          .arg(w->objectName(), text, drawn.faces.join(QStringLiteral(", ")));
+    }
+    return faults;
+}
 
 // The width a button has for its text, as its style lays it out (frame, padding, indicator and
 // icon taken off).
@@ -65,6 +119,8 @@ private slots:
     void arialIsMetricCompatible();
     void modelWindowsGetArialMetrics_data();
     void modelWindowsGetArialMetrics();
+    void temperatureUnitFace_data() { modelWindowsGetArialMetrics_data(); }
+    void temperatureUnitFace();
 };
 
 void TestFonts::arialIsMetricCompatible() {
@@ -94,9 +150,30 @@ void TestFonts::modelWindowsGetArialMetrics() {
         if (!ArialMetrics.contains(face)) others << w->objectName() + QStringLiteral(": ") + face;
     }
     QVERIFY2(arial > 0, "no widget asks for Arial");
-    // Both faults at once: a face of other metrics says which texts it clips.
-    const QStringList faults = others + clippedTexts(window);
+    // All faults at once: a face of other metrics says which texts it clips.
+    const QStringList faults = others + clippedTexts(window) + textsWithoutGlyphs(window);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+}
+
+// The over-temperature trigger point's unit "℃" is drawn with a face the package brings that has
+// its glyph, whatever face the label's font itself resolves to.
+void TestFonts::temperatureUnitFace() {
+    QFETCH(int, model);
+    DriverRig rig{SimModel(model)};
+    QWidget* window = rig.open(true, 0);
+    QVERIFY(window);
+    QStringList units;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->text().contains(TemperatureUnit)) continue;
+        const Drawn drawn = drawnWith(label->font(), TemperatureUnit);
+        units << label->objectName();
+        QVERIFY2(!drawn.missing, qPrintable(label->objectName() + QStringLiteral(": no face has U+2103")));
+        QCOMPARE(drawn.faces.size(), 1);
+        QVERIFY2(TemperatureUnitFaces.contains(drawn.faces.first()),
+                 qPrintable(QStringLiteral("%1: U+2103 is drawn with '%2': install fonts-dejavu-core")
+                                .arg(label->objectName(), drawn.faces.first())));
+    }
+    QVERIFY2(!units.isEmpty(), "no label shows the temperature unit");
 }
 
 QTEST_MAIN(TestFonts)

@@ -39,8 +39,11 @@ case "$qt" in 5) other=6 ;; 6) other=5 ;; *) fail "the build names no Qt major v
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q "libqt${qt}serialport${qt}" <<<"$depends" || fail "no Qt $qt dependencies from dpkg-shlibdeps: $depends"
 if grep -q "libqt${other}" <<<"$depends"; then fail "the Qt $qt build's package depends on the other Qt: $depends"; fi
-# The fonts the windows are laid out for (Arial's metrics).
-grep -qE '(^|, )fonts-liberation2(,|$| )' <<<"$depends" || fail "the package does not depend on fonts-liberation2: $depends"
+# The fonts the windows are laid out for (Arial's metrics), and the one that has the glyph of the
+# temperature unit "℃", which Liberation lacks.
+for font in fonts-liberation2 fonts-dejavu-core; do
+  grep -qE "(^|, )$font(,|\$| )" <<<"$depends" || fail "the package does not depend on $font: $depends"
+done
 for driver in "libqt${qt}sql${qt}-sqlite" "libqt${qt}sql${qt}-psql"; do
   grep -q "$driver" <<<"$depends" || fail "the record's SQL driver $driver is not declared"
 done

@@ -582,7 +582,7 @@ AddonWriteReport DriverSession::addonWritePass(DriverModel model, const QVector<
                 times << int(known->value(keyOf(named("clo-time", i))));
             return cloHeldTimes(times).at(item.index);
         }
-        if (item.name == QLatin1String("clo-level")) return qBound<qint64>(CloMinPercent, v, CloMaxPercent);
+        if (item.name == QLatin1String("clo-level")) return qBound(qint64(CloMinPercent), v, qint64(CloMaxPercent));
         if (item.name == QLatin1String("std-time") && givenTimes->contains(item.index))
             return stdTimeToByte(givenTimes->value(item.index), int(mode()));
         return v;

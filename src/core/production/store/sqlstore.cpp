@@ -1,6 +1,7 @@
 #include "sqlstore.h"
 
 #include "addressplan.h"
+#include "sqlnull.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -26,7 +27,7 @@ const QString Passed = QStringLiteral("PASS");
 QVariant channelOf(const QString& column) {
     static const QRegularExpression Channel(QStringLiteral(" CH(\\d\\d)$"));
     const QRegularExpressionMatch m = Channel.match(column);
-    return m.hasMatch() ? QVariant(m.captured(1).toInt() - 1) : QVariant(QVariant::Int);
+    return m.hasMatch() ? QVariant(m.captured(1).toInt() - 1) : sqlNull<int>();
 }
 
 QString stateOf(const QString& written) {
@@ -40,7 +41,7 @@ QVariant text(const QString& s) {
 }
 
 QVariant orNull(int v) {
-    return v > 0 ? QVariant(v) : QVariant(QVariant::Int);
+    return v > 0 ? QVariant(v) : sqlNull<int>();
 }
 
 // Values a statement inserts at most: well within SQLite's 999 bound values.
@@ -281,8 +282,8 @@ StoreResult SqlStore::append(const DriverRecord& d) {
                 const QString column = info.parameters.value(i);
                 const QString state = stateOf(v.written);
                 bound << driver << i << text(column) << channelOf(column)
-                      << (state == QLatin1String("written") ? QVariant(v.written) : QVariant(QVariant::String))
-                      << (v.readBack.isEmpty() ? QVariant(QVariant::String) : QVariant(v.readBack)) << state;
+                      << (state == QLatin1String("written") ? QVariant(v.written) : sqlNull<QString>())
+                      << (v.readBack.isEmpty() ? sqlNull<QString>() : QVariant(v.readBack)) << state;
             }
             r = link.exec(q, valuesInsert(rows), bound);
             if (!r.ok()) return r;
