@@ -86,8 +86,8 @@ void mark(QLabel* l, const QString& problem, const QString& otherwise = QString(
 }
 } // namespace
 
-ProductionDialog::ProductionDialog(SerialPort& link, DriverModel model, WindowValues windowValues, QWidget* parent,
-                                   Tools givenTools)
+ProductionDialog::ProductionDialog(SerialPort& link, DriverModel model, WindowValues windowValues,
+                                   QWidget* parent, Tools givenTools)
     : QDialog(parent)
     , link(link)
     , model(model)
@@ -177,6 +177,18 @@ QWidget* ProductionDialog::buildSetup() {
     checkVerify->setChecked(true);
     form->addRow(QString(), checkVerify);
 
+    // The fast pace reads every write back: the verify box is ticked and held while it is chosen.
+    comboPace = new QComboBox;
+    comboPace->setObjectName(QStringLiteral("comboPace"));
+    comboPace->addItems({QStringLiteral("The windows' pace"),
+                         QStringLiteral("Fast: as quick as the driver takes it, every write read back")});
+    connect(comboPace, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+        const bool fast = index == 1;
+        if (fast) checkVerify->setChecked(true);
+        checkVerify->setEnabled(!fast);
+    });
+    form->addRow(QStringLiteral("Pace:"), comboPace);
+
     labelFirmware = label("labelFirmware");
     labelFirmware->setText(QStringLiteral("None"));
     auto* chooseFirmware = button("btnChooseFirmware", QStringLiteral("Choose..."));
@@ -255,7 +267,8 @@ QWidget* ProductionDialog::buildSetup() {
     connect(lookAgain, &QPushButton::clicked, this, &ProductionDialog::lookForTools);
     connect(listTools, &QListWidget::itemChanged, this, &ProductionDialog::showReadiness);
     // Two choices in one box: each pair of buttons excludes only its own other.
-    for (auto pair : {std::make_pair(radioWindowValues, radioProfile), std::make_pair(radioRecordFile, radioRecordDatabase)}) {
+    for (auto pair : {std::make_pair(radioWindowValues, radioProfile),
+                      std::make_pair(radioRecordFile, radioRecordDatabase)}) {
         auto* group = new QButtonGroup(box);
         group->addButton(pair.first);
         group->addButton(pair.second);
@@ -361,7 +374,8 @@ void ProductionDialog::chooseFirmware() {
 
 void ProductionDialog::chooseRecord() {
     const QString path = Prompts::current().saveFileName(
-        this, QStringLiteral("Choose record file"), QDir::currentPath(), QStringLiteral("Records (*.csv *.sqlite *.db)"),
+        this, QStringLiteral("Choose record file"), QDir::currentPath(),
+        QStringLiteral("Records (*.csv *.sqlite *.db)"),
         Prompts::Existing::Offer); // an existing record is continued, not replaced
     if (path.isEmpty()) return;
     recordPath = path;
@@ -377,9 +391,12 @@ QString ProductionDialog::recordText() const {
 
 std::optional<RunChoice> ProductionDialog::joinChoice() const {
     switch (comboJoinRun->currentIndex()) {
-    case JoinId: return RunChoice{RunChoice::Kind::Id, spinJoinRun->value()};
-    case JoinLatest: return RunChoice{RunChoice::Kind::Latest, 0};
-    default: return RunChoice{};
+    case JoinId:
+        return RunChoice{RunChoice::Kind::Id, spinJoinRun->value()};
+    case JoinLatest:
+        return RunChoice{RunChoice::Kind::Latest, 0};
+    default:
+        return RunChoice{};
     }
 }
 
@@ -473,8 +490,10 @@ void ProductionDialog::start() {
     p.addressStart = spinAddressStart->value();
     p.addressStep = spinAddressStep->value();
     p.verify = checkVerify->isChecked();
+    p.pace = comboPace->currentIndex() == 1 ? Pace::Fast : Pace::Windows;
     p.firmware = firmware;
     p.recordPath = recordText();
+    if (radioRecordDatabase->isChecked()) p.recordPassword = editPassword->text();
     p.count = spinCount->value();
     s.profilePath = profilePath;
     if (!radioProfile->isChecked()) {
@@ -521,11 +540,16 @@ void ProductionDialog::start() {
         panelOf(tool)->showPrompt(text);
         if (text == QLatin1String("Identify the unit.")) editUnit->setFocus();
     });
-    connect(st, &Station::step, this, [this](const QString& tool, const QString& text) { panelOf(tool)->showStep(text); });
-    connect(st, &Station::driverDone, this, [this](const QString& tool, const DriverRecord& r, const QString& value) {
-        panelOf(tool)->showDriver(r, value);
-        showCounters();
+    connect(st, &Station::step, this,
+            [this](const QString& tool, const QString& text) { panelOf(tool)->showStep(text); });
+    connect(st, &Station::paceFellBack, this, [this](const QString& tool, const QString& why) {
+        panelOf(tool)->showStep(why + QStringLiteral("; this driver goes on at the windows' pace."));
     });
+    connect(st, &Station::driverDone, this,
+            [this](const QString& tool, const DriverRecord& r, const QString& value) {
+                panelOf(tool)->showDriver(r, value);
+                showCounters();
+            });
     connect(st, &Station::refused, this, [this](const QString& tool, const QString& text) {
         ++refusals;
         panelOf(tool)->showRefused(text);
@@ -533,7 +557,8 @@ void ProductionDialog::start() {
     });
     connect(st, &Station::toolLeft, this, [this](const QString& tool) { panelOf(tool)->showToolLeft(); });
     connect(st, &Station::toolBack, this, [this](const QString& tool) { panelOf(tool)->showToolBack(); });
-    connect(st, &Station::toolEnded, this, [this](const QString& tool, const QString& why) { panelOf(tool)->showEnded(why); });
+    connect(st, &Station::toolEnded, this,
+            [this](const QString& tool, const QString& why) { panelOf(tool)->showEnded(why); });
     labelContinuation->setText(station->continuation());
     showStatus(QString());
     refusals = 0;
@@ -574,7 +599,9 @@ void ProductionDialog::runToTheEnd() {
     if (!lastWord.isEmpty())
         showStatus(lastWord, true);
     else if (!station->toolsGone().isEmpty())
-        showStatus(QStringLiteral("The run is over. Tools that left: %1").arg(station->toolsGone().join(", ")), true);
+        showStatus(
+            QStringLiteral("The run is over. Tools that left: %1").arg(station->toolsGone().join(", ")),
+            true);
     else
         showStatus(QStringLiteral("The run is over."));
     showCounters();

@@ -111,6 +111,7 @@ private:
     QSpinBox* spinAddressStep = nullptr;
     QSpinBox* spinCount = nullptr;
     QCheckBox* checkVerify = nullptr;
+    QComboBox* comboPace = nullptr;
     QLabel* labelFirmware = nullptr;
     QListWidget* listTools = nullptr;
     QLabel* labelTools = nullptr;

@@ -6,18 +6,19 @@
 #include "productiondialog.h"
 #include "productionline.h"
 #include "profile.h"
+#include "recordexport.h"
 #include "toolpanel.h"
 
 #include <QAction>
-#include <QCryptographicHash>
-#include <QListWidget>
-#include <QStandardPaths>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLineEdit>
-#include <QSettings>
+#include <QListWidget>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -58,8 +59,8 @@ struct Line {
             }
             ProductionDialog::Tools offered{[ports] { return ports; },
                                             [this](const QString& port) { return simBackend(sim(port)); }};
-            own = std::make_unique<ProductionDialog>(*rig.port, DriverModel::TX3, ProductionDialog::WindowValues(),
-                                                     rig.window(), offered);
+            own = std::make_unique<ProductionDialog>(*rig.port, DriverModel::TX3,
+                                                     ProductionDialog::WindowValues(), rig.window(), offered);
             dialog = own.get();
             dialog->show();
         }
@@ -158,7 +159,8 @@ struct Line {
 };
 
 QStringList sortedNumerically(QStringList list) {
-    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    std::sort(list.begin(), list.end(),
+              [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
     return list;
 }
 
@@ -188,7 +190,8 @@ private slots:
         // While a driver is written, its panel says so in its large field.
         QStringList whileWriting;
         line.onText = [&](const QString&, const QString& text) {
-            if (text == QLatin1String("Writing and reading back...")) whileWriting << line.shown("labelResult");
+            if (text == QLatin1String("Writing and reading back..."))
+                whileWriting << line.shown("labelResult");
         };
         QVERIFY(line.runToTheEnd());
         QCOMPARE(whileWriting, QStringList(QVector<QString>(5, "BUSY").toList()));
@@ -220,6 +223,47 @@ private slots:
 
     // Several tools program drivers with addresses from one plan, each unit identified as it
     // is scanned; every panel shows its own tool's drivers, and the counters add up.
+    // Two tools at the fast pace into a SQLite record: the pace holds the read-back, and the
+    // database's plan hands out the addresses as a CSV record's would.
+    void twoToolsIntoADatabaseAtTheFastPace() {
+        Line line(2);
+        for (int i = 0; i < 4; ++i)
+            line.queue << Line::fresh();
+        line.chooseSavedProfile();
+        auto* verify = line.find<QCheckBox>("checkVerify");
+        verify->setChecked(false);
+        line.find<QComboBox>("comboPace")->setCurrentIndex(1);
+        QVERIFY(verify->isChecked());
+        QVERIFY(!verify->isEnabled());
+        auto* list = line.find<QListWidget>("listTools");
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(Qt::Checked);
+        line.find<QSpinBox>("spinCount")->setValue(4);
+        const QString database = line.dir.filePath("record.sqlite");
+        line.chooseRecord(database);
+        QVERIFY(line.runToTheEnd());
+        QCOMPARE(line.text("labelStatus"), QString("The run is over."));
+
+        QByteArray exported;
+        QVERIFY(recordexport::exportRun(database, std::nullopt, recordexport::Format::Csv, &exported).ok());
+        QFile file(line.dir.filePath("exported.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(exported) == exported.size());
+        file.close();
+        const QVector<QStringList> rows = productionline::rows(file.fileName());
+        QStringList addresses, tools;
+        for (int i = 1; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i).value(rows.first().indexOf("result")), QString("PASS"));
+            addresses << rows.at(i).value(rows.first().indexOf("dmx address"));
+            tools << rows.at(i).value(rows.first().indexOf("tool"));
+        }
+        QCOMPARE(sortedNumerically(addresses), (QStringList{"1", "4", "7", "10"}));
+        tools.removeDuplicates();
+        QVERIFY2(tools.size() > 1, qPrintable(tools.join(' ')));
+        // The choice goes back to the windows' pace: the verify box is the person's again.
+        line.find<QComboBox>("comboPace")->setCurrentIndex(0);
+        QVERIFY(verify->isEnabled());
+    }
+
     void fourToolsOnePlan() {
         Line line(4);
         for (int i = 0; i < 8; ++i)
@@ -245,7 +289,8 @@ private slots:
         QCOMPARE(line.column("result", "FAIL"), QStringList());
         QStringList units = line.column("unit");
         units.sort();
-        QCOMPARE(units, (QStringList{"LUM-1", "LUM-2", "LUM-3", "LUM-4", "LUM-5", "LUM-6", "LUM-7", "LUM-8"}));
+        QCOMPARE(units,
+                 (QStringList{"LUM-1", "LUM-2", "LUM-3", "LUM-4", "LUM-5", "LUM-6", "LUM-7", "LUM-8"}));
         QCOMPARE(line.column("operator"), QStringList(QVector<QString>(8, "Ana").toList()));
         QCOMPARE(line.column("level CH01 read"), QStringList(QVector<QString>(8, "200").toList()));
         QStringList tools = line.column("tool");
@@ -256,7 +301,8 @@ private slots:
         for (const QString& tool : tools) {
             QCOMPARE(line.shown("labelResult", tool), QString("PASS"));
             const QString detail = line.shown("labelDetail", tool);
-            QVERIFY2(detail.startsWith("PASS  driver ") && detail.contains("\nUnit LUM-"), qPrintable(detail));
+            QVERIFY2(detail.startsWith("PASS  driver ") && detail.contains("\nUnit LUM-"),
+                     qPrintable(detail));
             ++shownPasses;
         }
         QVERIFY(shownPasses > 1);
@@ -283,7 +329,8 @@ private slots:
         QCOMPARE(line.shown("labelResult", "ttyUSB2"), QString("FAIL"));
         QCOMPARE(line.shown("labelTool", "ttyUSB2"), QString("The tool was disconnected."));
         QCOMPARE(line.shown("labelTool", "ttyUSB0"), QString());
-        QCOMPARE(line.column("failed step", "FAIL"), QStringList{"the tool was disconnected at current CH01"});
+        QCOMPARE(line.column("failed step", "FAIL"),
+                 QStringList{"the tool was disconnected at current CH01"});
         QCOMPARE(line.column("tool", "FAIL"), QStringList{"ttyUSB2"});
         QCOMPARE(sortedNumerically(line.column("dmx address", "PASS")), (QStringList{"1", "4", "7", "10"}));
         QCOMPARE(line.text("labelPassed"), QString("Passed: 4"));
@@ -299,9 +346,10 @@ private slots:
         QVERIFY(line.runToTheEnd());
         QCOMPARE(line.text("labelContinuation"), QString());
         QVERIFY(line.runToTheEnd());
-        QCOMPARE(line.text("labelContinuation"),
-                 QString("The record holds drivers up to 1, the highest address passed 1: the next is driver 2 at "
-                         "address 4."));
+        QCOMPARE(
+            line.text("labelContinuation"),
+            QString("The record holds drivers up to 1, the highest address passed 1: the next is driver 2 at "
+                    "address 4."));
         QCOMPARE(line.shown("labelDetail"), QString("PASS  driver 2, address 4"));
         QCOMPARE(line.rows().size(), 3);
     }
@@ -391,7 +439,8 @@ private slots:
         // The failed driver's address goes back to the plan and the station asks for the next
         // driver: the person stops there.
         line.onText = [&](const QString&, const QString& text) {
-            if (text == QLatin1String("Connect the next driver.") && line.shown("labelResult") == QLatin1String("FAIL"))
+            if (text == QLatin1String("Connect the next driver.") &&
+                line.shown("labelResult") == QLatin1String("FAIL"))
                 line.click("btnStop");
         };
         QVERIFY(line.runToTheEnd());
@@ -408,8 +457,11 @@ private slots:
         Line line;
         QPushButton* start = line.find<QPushButton>("btnStart");
         const auto shown = [&] {
-            return QStringList{start->isEnabled() ? "Start" : "no Start", line.text("labelProfile"),
-                               line.text("labelRecord"), line.text("labelTools"), line.text("labelRecordUrl"),
+            return QStringList{start->isEnabled() ? "Start" : "no Start",
+                               line.text("labelProfile"),
+                               line.text("labelRecord"),
+                               line.text("labelTools"),
+                               line.text("labelRecordUrl"),
                                line.text("labelJoinRun")};
         };
         // The window's values need no file; the record does. The window's own tool is chosen.
@@ -427,11 +479,13 @@ private slots:
         line.find<QListWidget>("listTools")->item(0)->setCheckState(Qt::Checked);
         // A CSV file has no runs to join.
         line.find<QComboBox>("comboJoinRun")->setCurrentIndex(2);
-        QCOMPARE(shown(), (QStringList{"no Start", "", "record.csv", "", "", "A CSV record has no runs to join."}));
+        QCOMPARE(shown(),
+                 (QStringList{"no Start", "", "record.csv", "", "", "A CSV record has no runs to join."}));
         line.find<QComboBox>("comboJoinRun")->setCurrentIndex(0);
         // A database named by its URL: the URL's own faults beside it.
         const QString noUrl = "Give the database as postgresql://user@host:port/dbname.";
-        const QString hasPassword = "A password does not belong in the record's URL: give it in ~/.pgpass or PGPASSWORD.";
+        const QString hasPassword =
+            "A password does not belong in the record's URL: give it in ~/.pgpass or PGPASSWORD.";
         const struct {
             const char* url;
             QString said;

@@ -34,6 +34,7 @@ struct ProductionSetup {
     // brings a driver to; nothing, with `error` set, when the file cannot serve.
     static std::optional<Firmware> loadFirmware(const QString& path, DriverModel model, QString* error);
     QString recordPath; // FILE.csv, FILE.sqlite, FILE.db or postgresql://user@host:port/dbname
+    QString recordPassword; // typed into the production dialog for the database; in memory only
     int count = 0; // drivers to program; 0: until stopped
     // The pace of each driver's exchanges. The production dialog sets it from its pace choice;
     // at the fast pace every write is read back (whatever `verify` says), and a driver whose

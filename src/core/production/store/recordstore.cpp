@@ -14,10 +14,12 @@ std::optional<RunChoice> RunChoice::parse(const QString& text) {
     return RunChoice{Kind::Id, id};
 }
 
-std::unique_ptr<RecordStore> RecordStore::open(const QString& text, const RunInfo& info, const RunChoice& choice,
-                                               QString* error) {
-    const std::optional<RecordTarget> target = RecordTarget::parse(text, error);
+std::unique_ptr<RecordStore> RecordStore::open(const QString& text, const RunInfo& info,
+                                               const RunChoice& choice, QString* error,
+                                               const QString& password) {
+    std::optional<RecordTarget> target = RecordTarget::parse(text, error);
     if (!target) return nullptr;
+    target->password = password;
     if (target->kind == RecordTarget::Kind::Csv) {
         if (choice.kind != RunChoice::Kind::New) {
             *error = QStringLiteral("A CSV record has no runs to join: it is continued as it is.");

@@ -60,9 +60,10 @@ public:
 
     // Opens the record named by `target` (FILE.csv, FILE.sqlite, FILE.db or
     // postgresql://user@host:port/dbname) for a run of `info`: a new run, or the one `choice`
-    // names. Nothing, with `error` set, when it cannot serve.
+    // names. `password`: one typed by a person, for a database (see RecordTarget). Nothing, with
+    // `error` set, when it cannot serve.
     static std::unique_ptr<RecordStore> open(const QString& target, const RunInfo& info, const RunChoice& choice,
-                                             QString* error);
+                                             QString* error, const QString& password = {});
 
     // The run recorded into (0: the record has no run numbers, as a CSV file).
     virtual qint64 runId() const = 0;

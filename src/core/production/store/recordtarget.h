@@ -17,6 +17,9 @@ struct RecordTarget {
     QString user;
     QString database;
     QString options; // libpq connection options from the URL's query, "sslmode=require;..."
+    // Postgres: the password a person typed into the production dialog, held in memory for the
+    // connection only; never parsed from text, never shown by display(). Empty: libpq's own.
+    QString password;
 
     // The target `text` names, or nothing with `error` set.
     static std::optional<RecordTarget> parse(const QString& text, QString* error);

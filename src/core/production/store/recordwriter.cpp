@@ -26,10 +26,11 @@ void RecordWriter::inThread(const std::function<void()>& f) {
     takeOver(&done);
 }
 
-QString RecordWriter::open(const QString& target, const RunInfo& wanted, const RunChoice& choice) {
+QString RecordWriter::open(const QString& target, const RunInfo& wanted, const RunChoice& choice,
+                           const QString& password) {
     QString error;
     inThread([&] {
-        store = RecordStore::open(target, wanted, choice, &error);
+        store = RecordStore::open(target, wanted, choice, &error, password);
         if (!store) return;
         id = store->runId();
         info = store->run();

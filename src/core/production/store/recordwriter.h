@@ -18,7 +18,7 @@ public:
     RecordWriter& operator=(const RecordWriter&) = delete;
 
     // Opens the store as RecordStore::open does: why it cannot serve, or an empty text.
-    QString open(const QString& target, const RunInfo& info, const RunChoice& choice);
+    QString open(const QString& target, const RunInfo& info, const RunChoice& choice, const QString& password = {});
 
     // What the store opened with (see RecordStore).
     qint64 runId() const { return id; }

@@ -22,7 +22,8 @@ SqlConnection::SqlConnection(const RecordTarget& target)
         if (target.port > 0) db.setPort(target.port);
         if (!target.user.isEmpty()) db.setUserName(target.user);
         db.setDatabaseName(target.database);
-        // No password is ever set here: libpq reads ~/.pgpass or PGPASSWORD by itself.
+        // Without a typed password, libpq reads ~/.pgpass or PGPASSWORD by itself.
+        if (!target.password.isEmpty()) db.setPassword(target.password);
         QString options = target.options;
         if (!options.contains(QLatin1String("connect_timeout")))
             options += (options.isEmpty() ? "" : ";") + QStringLiteral("connect_timeout=%1").arg(ConnectSeconds);
