@@ -493,7 +493,7 @@ void ProductionDialog::start() {
     p.pace = comboPace->currentIndex() == 1 ? Pace::Fast : Pace::Windows;
     p.firmware = firmware;
     p.recordPath = recordText();
-    if (radioRecordDatabase->isChecked()) p.recordPassword = editPassword->text();
+    if (radioRecordDatabase->isChecked()) s.recordPassword = editPassword->text();
     p.count = spinCount->value();
     s.profilePath = profilePath;
     if (!radioProfile->isChecked()) {

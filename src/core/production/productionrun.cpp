@@ -65,7 +65,7 @@ QString ProductionRun::prepare(const RunStart& start) {
         if (!refusal.isEmpty()) return refusal;
     }
     QString error;
-    store = RecordStore::open(setup.recordPath, info, start.join, &error, setup.recordPassword);
+    store = RecordStore::open(setup.recordPath, info, start.join, &error, start.recordPassword);
     if (!store) return error;
     const RunInfo fixed = store->run();
     plan = AddressPlan{fixed.addressStart, fixed.addressStep, fixed.addressSpan};

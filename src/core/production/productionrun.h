@@ -34,7 +34,6 @@ struct ProductionSetup {
     // brings a driver to; nothing, with `error` set, when the file cannot serve.
     static std::optional<Firmware> loadFirmware(const QString& path, DriverModel model, QString* error);
     QString recordPath; // FILE.csv, FILE.sqlite, FILE.db or postgresql://user@host:port/dbname
-    QString recordPassword; // typed into the production dialog for the database; in memory only
     int count = 0; // drivers to program; 0: until stopped
     // The pace of each driver's exchanges. The production dialog sets it from its pace choice;
     // at the fast pace every write is read back (whatever `verify` says), and a driver whose
@@ -49,6 +48,8 @@ struct RunStart {
     QString operatorName;
     QString profileSha256; // of the profile file the settings came from
     QString programVersion;
+    // The record database's password as typed into the production dialog, held in memory only.
+    QString recordPassword;
 };
 
 // One profile to many drivers: waits for a driver to answer, checks its model, brings it to

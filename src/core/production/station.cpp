@@ -262,7 +262,7 @@ QString Station::prepare() {
         if (!refusal.isEmpty()) return refusal;
     }
     record = std::make_unique<RecordWriter>();
-    const QString error = record->open(p.recordPath, info, setup.join, p.recordPassword);
+    const QString error = record->open(p.recordPath, info, setup.join, setup.recordPassword);
     if (!error.isEmpty()) return error;
     plan = std::make_unique<StationPlan>(p.count);
     // A continued CSV record moves the plan's start; a joined run has handed out addresses already.

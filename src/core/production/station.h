@@ -51,6 +51,8 @@ struct StationSetup {
     QString operatorName;
     QString programVersion;
     RunChoice join; // a new run, or the record database's run to join
+    // The record database's password as typed into the production dialog, held in memory only.
+    QString recordPassword;
 };
 
 // Several tools programming drivers at once, each on its own link and thread running its own
