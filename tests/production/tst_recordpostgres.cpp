@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -82,14 +83,20 @@ class TestRecordPostgres : public QObject {
     QString profile;
 
     // A station of `tools` simulated tools (one: the single-tool run).
-    std::unique_ptr<Station_> station(const QStringList& extra, int count, int tools = 1) {
+    // `serverGoes`: the server is stopped under the station. Qt's PostgreSQL driver then warns that
+    // it cannot free the statements it had prepared on the lost connection (they went with the
+    // server's session): a warning that must not abort the station as it aborts a test.
+    std::unique_ptr<Station_> station(const QStringList& extra, int count, int tools = 1,
+                                      bool serverGoes = false) {
         auto s = std::make_unique<Station_>();
-        s->process.setProcessEnvironment(ThrowawayCluster::withPassword(stationPassword));
-        s->process.start(QStringLiteral(DRELVO_CLI),
-                         QStringList{"--sim", "tx3", "--json", "produce", profile, "--model", "tx3", "--address-start",
-                                     "1", "--record", cluster.url(Station, Database), "--count",
-                                     QString::number(count)} +
-                             (tools > 1 ? QStringList{"--tools", QString::number(tools)} : QStringList()) + extra);
+        QProcessEnvironment env = ThrowawayCluster::withPassword(stationPassword);
+        if (serverGoes) env.remove(QStringLiteral("QT_FATAL_WARNINGS"));
+        s->process.setProcessEnvironment(env);
+        s->process.start(
+            QStringLiteral(DRELVO_CLI),
+            QStringList{"--sim", "tx3", "--json", "produce", profile, "--model", "tx3", "--address-start",
+                        "1", "--record", cluster.url(Station, Database), "--count", QString::number(count)} +
+                (tools > 1 ? QStringList{"--tools", QString::number(tools)} : QStringList()) + extra);
         return s;
     }
 
@@ -119,7 +126,8 @@ class TestRecordPostgres : public QObject {
         qint64 run = 0;
         waitFor(
             [&] {
-                const QRegularExpressionMatch m = QRegularExpression("(?m)^run (\\d+)$").match(QString::fromUtf8(s.err));
+                const QRegularExpressionMatch m =
+                    QRegularExpression("(?m)^run (\\d+)$").match(QString::fromUtf8(s.err));
                 if (m.hasMatch()) run = m.captured(1).toLongLong();
                 return run > 0 || s.process.state() == QProcess::NotRunning;
             },
@@ -155,9 +163,10 @@ class TestRecordPostgres : public QObject {
 
     QList<int> passedAddresses(qint64 run) {
         QList<int> a;
-        for (const QVariant& v : asStation(QStringLiteral("SELECT address FROM drivers WHERE run = %1 AND result = "
-                                                          "'PASS' ORDER BY address")
-                                               .arg(run)))
+        for (const QVariant& v :
+             asStation(QStringLiteral("SELECT address FROM drivers WHERE run = %1 AND result = "
+                                      "'PASS' ORDER BY address")
+                           .arg(run)))
             a << v.toInt();
         return a;
     }
@@ -165,17 +174,19 @@ class TestRecordPostgres : public QObject {
 private slots:
     void initTestCase() {
         if (ThrowawayCluster::serverBin().isEmpty()) {
-            if (!qEnvironmentVariableIsEmpty("CI")) QFAIL("PostgreSQL is not installed: scripts/install-deps installs it.");
+            if (!qEnvironmentVariableIsEmpty("CI"))
+                QFAIL("PostgreSQL is not installed: scripts/install-deps installs it.");
             QSKIP("PostgreSQL is not installed: scripts/install-deps installs it.");
         }
         QString error;
         QVERIFY2(cluster.start(&error), qPrintable(error));
         // The owner of the record's tables, and the stations' role as the documents give it.
-        QVERIFY2(cluster.admin("postgres",
-                               {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(Owner, ownerPassword),
-                                QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(Database, Owner)},
-                               &error),
-                 qPrintable(error));
+        QVERIFY2(
+            cluster.admin("postgres",
+                          {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(Owner, ownerPassword),
+                           QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(Database, Owner)},
+                          &error),
+            qPrintable(error));
         QProcess init;
         init.setProcessEnvironment(ThrowawayCluster::withPassword(ownerPassword));
         init.start(QStringLiteral(DRELVO_CLI), {"record", "init", "--record", cluster.url(Owner, Database)});
@@ -183,12 +194,12 @@ private slots:
         const QByteArray said = init.readAllStandardError();
         QVERIFY2(init.exitCode() == 0, said.constData());
         QCOMPARE(said, QByteArray("The record postgresql://drelvo_owner@127.0.0.1:") +
-                                                  QByteArray::number(cluster.port()) +
-                                                  "/records holds version 2 of our tables.\n");
+                           QByteArray::number(cluster.port()) + "/records holds version 2 of our tables.\n");
         const QStringList grants = statementsOf(QStringLiteral(DRELVO_SOURCE "/docs/record-role.sql"));
         QVERIFY(grants.size() > 3);
         QVERIFY2(cluster.admin(Database,
-                               grants + QStringList{QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(Station, stationPassword)},
+                               grants + QStringList{QStringLiteral("ALTER ROLE %1 PASSWORD '%2'")
+                                                        .arg(Station, stationPassword)},
                                &error),
                  qPrintable(error));
 
@@ -221,14 +232,16 @@ private slots:
         QTest::addColumn<QByteArray>("said"); // empty: a refusal naming SSL
         QTest::newRow("require") << "?sslmode=require" << QByteArray();
         // Connected: the record has no run yet.
-        QTest::newRow("disable") << "?sslmode=disable" << QByteArray("drelvo-cli: The record holds no run.\n");
+        QTest::newRow("disable") << "?sslmode=disable"
+                                 << QByteArray("drelvo-cli: The record holds no run.\n");
     }
     void sslModeOfTheUrlIsHonoured() {
         QFETCH(QString, query);
         QFETCH(QByteArray, said);
         QProcess p;
         p.setProcessEnvironment(ThrowawayCluster::withPassword(stationPassword));
-        p.start(QStringLiteral(DRELVO_CLI), {"record", "export", "--record", cluster.url(Station, Database) + query});
+        p.start(QStringLiteral(DRELVO_CLI),
+                {"record", "export", "--record", cluster.url(Station, Database) + query});
         QVERIFY(p.waitForFinished(60000));
         const QByteArray err = p.readAllStandardError();
         QCOMPARE(p.exitCode(), 1);
@@ -273,7 +286,8 @@ private slots:
             QVERIFY2(!used.contains(QString()) && used.size() > 1, qPrintable(used.join(' ')));
         }
         // The last station to leave closed the run.
-        QVERIFY(!asStation(QStringLiteral("SELECT ended FROM runs WHERE id = %1").arg(run)).value(0).isNull());
+        QVERIFY(
+            !asStation(QStringLiteral("SELECT ended FROM runs WHERE id = %1").arg(run)).value(0).isNull());
     }
 
     void killedStationLosesNoRowAndNoAddress() {
@@ -281,7 +295,8 @@ private slots:
         const qint64 run = runOf(*a);
         QVERIFY2(run > 0, a->err.constData());
         auto b = station({"--join-run", QString::number(run)}, Drivers / 2);
-        QVERIFY2(waitFor([&] { return a->lines().size() >= 2; }, {a.get(), b.get()}, 120000), a->err.constData());
+        QVERIFY2(waitFor([&] { return a->lines().size() >= 2; }, {a.get(), b.get()}, 120000),
+                 a->err.constData());
         a->process.kill(); // SIGKILL, mid-run
         QVERIFY(a->process.waitForFinished(10000));
         const QList<QJsonObject> committed = a->lines();
@@ -311,24 +326,33 @@ private slots:
     }
     void serverStoppedAndStartedMidRun() {
         QFETCH(int, tools);
-        auto a = station({}, Drivers / 2, tools);
+        auto a = station({}, Drivers / 2, tools, true);
         const qint64 run = runOf(*a);
         QVERIFY2(run > 0, a->err.constData());
-        auto b = station({"--join-run", QString::number(run)}, Drivers / 2, tools);
-        QVERIFY(waitFor([&] { return a->lines().size() + b->lines().size() >= 3; }, {a.get(), b.get()}, 120000));
+        auto b = station({"--join-run", QString::number(run)}, Drivers / 2, tools, true);
+        QVERIFY(
+            waitFor([&] { return a->lines().size() + b->lines().size() >= 3; }, {a.get(), b.get()}, 120000));
         QString error;
         QVERIFY2(cluster.halt(&error), qPrintable(error));
+        // A check that fails below leaves the server running for the rows and tests after it.
+        bool halted = true;
+        auto resumeOnFailure = qScopeGuard([&] {
+            QString ignored;
+            if (halted) cluster.resume(&ignored);
+        });
         // Both stations notice, say so and wait: neither ends, neither programs on.
         const QByteArray away = "cannot be reached";
         // Each notices at its next call on the record: after the driver in flight, however slow
         // the machine (a sanitizer build takes several times longer for a driver).
-        QVERIFY2(waitFor([&] { return a->err.contains(away) && b->err.contains(away); }, {a.get(), b.get()}, 240000),
+        QVERIFY2(waitFor([&] { return a->err.contains(away) && b->err.contains(away); }, {a.get(), b.get()},
+                         240000),
                  (a->err + "\n---\n" + b->err).constData());
         const int doneWhileAway = a->lines().size() + b->lines().size();
         QTest::qWait(1500);
         QCOMPARE(a->process.state(), QProcess::Running);
         QCOMPARE(b->process.state(), QProcess::Running);
         QCOMPARE(a->lines().size() + b->lines().size(), doneWhileAway);
+        halted = false;
         QVERIFY2(cluster.resume(&error), qPrintable(error));
         QVERIFY2(finished(*a, 240000), a->err.constData());
         QVERIFY2(finished(*b, 240000), b->err.constData());
