@@ -9,6 +9,7 @@
 //
 // Run: build/bench/production/bench_pace [runs]
 
+#include "benchsetup.h"
 #include "driversession.h"
 #include "frames.h"
 #include "productionrun.h"
@@ -53,14 +54,6 @@ void settleDrivers(SimTool& tool, int settleMs) {
     }
 }
 
-// Every parameter of the model, as a full profile gives it.
-QVector<ParameterValue> fullSettings(DriverModel model) {
-    QVector<ParameterValue> s;
-    for (const Parameter& p : parameters(model))
-        s << ParameterValue{&p, p.perChannel ? 0 : -1, p.name == QLatin1String("channels") ? 1 : p.min};
-    return s;
-}
-
 struct Figures {
     double wallMs = 0;
     double floorMs = 0;
@@ -99,15 +92,7 @@ Figures cycle(const ModelInfo& m, Pace pace, int drivers) {
     SerialPort link{simBackend(tool)};
     link.openPort(QStringLiteral("ttyUSB0"));
     QTemporaryDir dir;
-    ProductionSetup setup;
-    setup.model = m.model;
-    setup.settings = fullSettings(m.model);
-    setup.addressStart = 1;
-    setup.addressStep = m.channelCount();
-    setup.recordPath = dir.filePath(QStringLiteral("record.csv"));
-    setup.count = drivers;
-    setup.pace = pace;
-    ProductionRun run(link, setup);
+    ProductionRun run(link, benchsetup::production(m, dir.filePath(QStringLiteral("record.csv")), drivers, pace));
     if (!run.prepare().isEmpty()) std::exit(1);
     std::vector<double> cycles;
     QElapsedTimer clock;

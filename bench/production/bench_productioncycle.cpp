@@ -9,28 +9,18 @@
 //
 // Run: build/bench/production/bench_productioncycle [drivers]
 
+#include "benchsetup.h"
 #include "frames.h"
 #include "productionrun.h"
 #include "serialport.h"
 #include "simtool.h"
 #include "timing.h"
-#include "valueops.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-// Every parameter of the model, as a full profile gives it.
-QVector<ParameterValue> fullSettings(DriverModel model) {
-    QVector<ParameterValue> s;
-    for (const Parameter& p : parameters(model))
-        s << ParameterValue{&p, p.perChannel ? 0 : -1, p.name == QLatin1String("channels") ? 1 : p.min};
-    return s;
-}
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -43,14 +33,7 @@ int main(int argc, char** argv) {
         SerialPort link{simBackend(tool)};
         link.openPort(QStringLiteral("ttyUSB0"));
         QTemporaryDir dir;
-        ProductionSetup setup;
-        setup.model = m.model;
-        setup.settings = fullSettings(m.model);
-        setup.addressStart = 1;
-        setup.addressStep = m.channelCount();
-        setup.recordPath = dir.filePath(QStringLiteral("record.csv"));
-        setup.count = drivers;
-        ProductionRun run(link, setup);
+        ProductionRun run(link, benchsetup::production(m, dir.filePath(QStringLiteral("record.csv")), drivers));
         if (!run.prepare().isEmpty()) return 1;
         std::vector<double> cycles;
         QElapsedTimer clock;

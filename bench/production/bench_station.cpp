@@ -7,6 +7,7 @@
 //
 // Run: build/bench/production/bench_station [drivers per tool]
 
+#include "benchsetup.h"
 #include "simtool.h"
 #include "station.h"
 #include "timing.h"
@@ -20,14 +21,6 @@
 #include <memory>
 
 namespace {
-// Every parameter of the three-channel model, as a full profile gives it.
-QVector<ParameterValue> fullSettings() {
-    QVector<ParameterValue> s;
-    for (const Parameter& p : parameters(DriverModel::TX3))
-        s << ParameterValue{&p, p.perChannel ? 0 : -1, p.name == QLatin1String("channels") ? 1 : p.min};
-    return s;
-}
-
 // A three-channel driver fresh from the factory.
 SimDriver fresh() {
     SimTool factory;
@@ -58,7 +51,7 @@ int main(int argc, char** argv) {
         profile.close();
         setup.profilePath = profile.fileName();
         setup.production.model = DriverModel::TX3;
-        setup.production.settings = fullSettings();
+        setup.production.settings = benchsetup::fullSettings(DriverModel::TX3);
         setup.production.addressStep = 3;
         setup.production.recordPath = dir.filePath(QStringLiteral("record.csv"));
         setup.production.count = perTool * tools;

@@ -1,6 +1,7 @@
 // drelvo-cli's production command: produce.
 
 #include "commandrun.h"
+#include "driverline.h"
 #include "productionrun.h"
 #include "simtool.h"
 
@@ -8,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <utility>
 
 int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& stopRequested) {
@@ -79,26 +79,7 @@ int runProduce(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
                          cmd.err << ProductionRun::summary(r, failedValue) << '\n' << Qt::flush;
                          const QString why = std::exchange(fellBack, QString());
                          if (!cmd.request.json) return;
-                         QJsonObject values;
-                         const QVector<ParameterValue> written = run.valuesFor(r.address);
-                         for (int i = 0; i < written.size() && i < r.values.size(); ++i)
-                             values.insert(ProductionRun::columnName(written.at(i)),
-                                           QJsonObject{{"written", r.values.at(i).written},
-                                                       {"read", r.values.at(i).readBack.isEmpty()
-                                                                    ? QJsonValue()
-                                                                    : QJsonValue(r.values.at(i).readBack)}});
-                         QJsonObject line{{"run", run.runId() > 0 ? QJsonValue(double(run.runId())) : QJsonValue()},
-                                          {"number", r.number},
-                                          {"address", r.address},
-                                          {"model", r.model},
-                                          {"product-index", r.productIndex},
-                                          {"firmware-before", r.firmwareBefore},
-                                          {"firmware-after", r.firmwareAfter},
-                                          {"result", r.passed ? "pass" : "fail"},
-                                          {"failed-step", r.passed ? QJsonValue() : QJsonValue(r.failedStep)},
-                                          {"values", values},
-                                          {"duration-ms", double(r.durationMs)}};
-                         if (!why.isEmpty()) line.insert("pace-fallback", why);
+                         const QJsonObject line = driverLine(r, run.valuesFor(r.address), run.runId(), {}, why);
                          cmd.out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
                      });
     const QString ended = run.run();

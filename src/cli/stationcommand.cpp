@@ -2,6 +2,7 @@
 // its unit.
 
 #include "commandrun.h"
+#include "driverline.h"
 #include "qtdevice.h"
 #include "simtool.h"
 #include "station.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <poll.h>
 #include <unistd.h>
 
@@ -170,24 +170,7 @@ int runStation(CommandRun& cmd, std::function<void()>& stopCurrent, const bool& 
                          say(tool, ProductionRun::summary(d, failedValue));
                          const QString why = fellBack.take(tool);
                          if (!cmd.request.json) return;
-                         QJsonObject values;
-                         const QVector<ParameterValue> written = station.valuesFor(d.address);
-                         for (int i = 0; i < written.size() && i < d.values.size(); ++i)
-                             values.insert(ProductionRun::columnName(written.at(i)),
-                                           QJsonObject{{"written", d.values.at(i).written},
-                                                       {"read", d.values.at(i).readBack.isEmpty()
-                                                                    ? QJsonValue()
-                                                                    : QJsonValue(d.values.at(i).readBack)}});
-                         QJsonObject line{{"run", run > 0 ? QJsonValue(double(run)) : QJsonValue()},
-                                          {"tool", tool},
-                                          {"number", d.number},
-                                          {"address", d.address},
-                                          {"model", d.model},
-                                          {"result", d.passed ? "pass" : "fail"},
-                                          {"failed-step", d.passed ? QJsonValue() : QJsonValue(d.failedStep)},
-                                          {"values", values},
-                                          {"duration-ms", double(d.durationMs)}};
-                         if (!why.isEmpty()) line.insert("pace-fallback", why);
+                         const QJsonObject line = driverLine(d, station.valuesFor(d.address), run, tool, why);
                          cmd.out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
                      });
     const QString ended = station.run();

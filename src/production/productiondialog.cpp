@@ -514,7 +514,8 @@ void ProductionDialog::start() {
 
     // The window's port is let go before the station opens it, and taken back if it cannot start.
     lendPort(s.tools);
-    station = std::make_unique<Station>(std::move(s));
+    // The dialog is the station's parent only so that it can be found; the pointer owns it.
+    station = std::make_unique<Station>(std::move(s), this);
     refusal = station->prepare();
     if (!refusal.isEmpty()) {
         station.reset();
@@ -559,7 +560,14 @@ void ProductionDialog::start() {
     connect(st, &Station::toolBack, this, [this](const QString& tool) { panelOf(tool)->showToolBack(); });
     connect(st, &Station::toolEnded, this,
             [this](const QString& tool, const QString& why) { panelOf(tool)->showEnded(why); });
-    labelContinuation->setText(station->continuation());
+    connect(st, &Station::recordReach, this,
+            [this](bool away, const QString& text) { showStatus(text, away); });
+    QString continuation = station->continuation();
+    // A new run in a database is named, as the command line names it, so that a second station
+    // can join it by its number.
+    if (continuation.isEmpty() && station->runId() > 0)
+        continuation = QStringLiteral("Run %1, new in the record's database.").arg(station->runId());
+    labelContinuation->setText(continuation);
     showStatus(QString());
     refusals = 0;
     setRunning(true);

@@ -3,6 +3,7 @@
 // answering in the middle of a profile, and Ctrl+C between exchanges.
 
 #include "cli.h"
+#include "clirun.h"
 #include "csv.h"
 #include "frames.h"
 #include "hexwriter.h"
@@ -23,24 +24,6 @@ using namespace frames;
 using Frames = QList<QByteArray>;
 
 Q_DECLARE_METATYPE(SimModel)
-
-namespace {
-struct Result {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Result runCli(SimTool* tool, const QStringList& args, std::function<void(Cli&)> meanwhile = {}) {
-    Result r;
-    QTextStream out(&r.out), err(&r.err);
-    Cli cli(out, err, tool);
-    if (meanwhile) meanwhile(cli);
-    r.status = cli.run(args);
-    return r;
-}
-
-} // namespace
 
 class TestCli : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 // production's record row says the same.
 
 #include "cli.h"
+#include "clirun.h"
 #include "frames.h"
 #include "hexwriter.h"
 #include "scratchfile.h"
@@ -24,19 +25,6 @@ Q_DECLARE_METATYPE(SimFault)
 Q_DECLARE_METATYPE(SimModel)
 
 namespace {
-struct Result {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Result runCli(SimTool* tool, const QStringList& args) {
-    Result r;
-    QTextStream out(&r.out), err(&r.err);
-    Cli cli(out, err, tool);
-    r.status = cli.run(args);
-    return r;
-}
 
 // The lines drelvo-cli says of itself on standard error (progress lines left out).
 QStringList said(const QString& err) { return err.split('\n').filter(QStringLiteral("drelvo-cli:")); }

@@ -4,6 +4,7 @@
 // windows' pace, says so once, and still ends right. The settle command finds the driver's time.
 
 #include "cli.h"
+#include "clirun.h"
 #include "frames.h"
 #include "models.h"
 #include "simtool.h"
@@ -20,19 +21,6 @@ using namespace frames;
 Q_DECLARE_METATYPE(SimModel)
 
 namespace {
-struct Result {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Result runCli(SimTool* tool, const QStringList& args) {
-    Result r;
-    QTextStream out(&r.out), err(&r.err);
-    Cli cli(out, err, tool);
-    r.status = cli.run(args);
-    return r;
-}
 
 QStringList fallbackLines(const QString& err) {
     return err.split('\n').filter(QStringLiteral("windows' pace"));

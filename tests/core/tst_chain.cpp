@@ -14,6 +14,8 @@
 
 using namespace frames;
 
+Q_DECLARE_METATYPE(Pace)
+
 namespace {
 struct Bench {
     SimTool tool;
@@ -138,6 +140,49 @@ private slots:
         QVERIFY2(sentAt >= chain.leadMs + (pauseBefore ? timing().stepPauseMs : 0),
                  qPrintable(QString::number(sentAt)));
         QCOMPARE(b.sent(), QList<QByteArray>({CMDReadDMXAddr()}));
+    }
+
+    // The wait between an answer and the next frame, per pace: at the windows' pace the report
+    // delay and each row's step pauses; at the fast pace the driver's settle time after a write
+    // and nothing after a read, whatever pauses the rows carry.
+    void paceSpacesTheFrames_data() {
+        QTest::addColumn<Pace>("pace");
+        QTest::addColumn<QList<int>>("gapsMs"); // after the write, after the first read
+        QTest::newRow("windows") << Pace::Windows << QList<int>{40 + 60, 40 + 60 + 60};
+        QTest::newRow("fast") << Pace::Fast << QList<int>{25, 0};
+    }
+    void paceSpacesTheFrames() {
+        QFETCH(Pace, pace);
+        QFETCH(QList<int>, gapsMs);
+        Timing t;
+        t.reportDelayMs = 40;
+        t.stepPauseMs = 60;
+        setTiming(t);
+        Bench b;
+        b.tool.clearRecords();
+        ChainStep write = step(QStringLiteral("a"), CMDWriteAddr(0, 7));
+        write.pauseAfter = true;
+        ChainStep read = step(QStringLiteral("b"), CMDReadDMXAddr());
+        read.pauseAfter = true;
+        ChainStep last = step(QStringLiteral("c"), CMDReadAddrMode());
+        last.pauseBefore = true;
+        Chain chain;
+        chain.steps << write << read << last;
+        chain.pace = pace;
+        chain.settleMs = 25;
+        QCOMPARE(runToEnd(b, chain), 1);
+
+        QList<qint64> answers, frames;
+        for (const SimRecord& r : b.tool.records())
+            (r.fromHost ? frames : answers) << r.atUs;
+        QCOMPARE(frames.size(), 3);
+        QCOMPARE(answers.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            const double gap = (frames.at(i + 1) - answers.at(i)) / 1000.0;
+            // Never shorter; longer only by what a loaded machine adds to a timer.
+            QVERIFY2(gap >= gapsMs.at(i) - 1 && gap < gapsMs.at(i) + 30,
+                     qPrintable(QStringLiteral("gap %1: %2 ms, not %3").arg(i).arg(gap).arg(gapsMs.at(i))));
+        }
     }
 
     // Cancelled once its first answer is in, with the second step still to come after a pause:

@@ -7,6 +7,7 @@
 #include "productionline.h"
 #include "profile.h"
 #include "recordexport.h"
+#include "station.h"
 #include "toolpanel.h"
 
 #include <QAction>
@@ -241,8 +242,23 @@ private slots:
         line.find<QSpinBox>("spinCount")->setValue(4);
         const QString database = line.dir.filePath("record.sqlite");
         line.chooseRecord(database);
+        // What the station says of its database while it runs reaches the status line: in red
+        // while the database is away, plain once it is back.
+        QStringList shownWhileAway, shownWhenBack;
+        line.onText = [&](const QString&, const QString&) {
+            auto* station = line.dialog->findChild<Station*>();
+            if (!station || !shownWhileAway.isEmpty()) return;
+            emit station->recordReach(true, "The record's database is out of reach.");
+            shownWhileAway << line.text("labelStatus") << line.find<QLabel>("labelStatus")->styleSheet();
+            emit station->recordReach(false, "The record's database is back.");
+            shownWhenBack << line.text("labelStatus") << line.find<QLabel>("labelStatus")->styleSheet();
+        };
         QVERIFY(line.runToTheEnd());
         QCOMPARE(line.text("labelStatus"), QString("The run is over."));
+        QCOMPARE(line.text("labelContinuation"), QString("Run 1, new in the record's database."));
+        QCOMPARE(shownWhileAway.value(0), QString("The record's database is out of reach."));
+        QVERIFY2(shownWhileAway.value(1).contains("color: rgb(210, 0, 0)"), qPrintable(shownWhileAway.value(1)));
+        QCOMPARE(shownWhenBack, (QStringList{"The record's database is back.", QString()}));
 
         QByteArray exported;
         QVERIFY(recordexport::exportRun(database, std::nullopt, recordexport::Format::Csv, &exported).ok());

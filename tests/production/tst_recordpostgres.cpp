@@ -3,6 +3,7 @@
 // Two drelvo-cli processes on simulated tools share one run's address plan; one killed mid-run
 // loses nothing committed; the server stopped and started mid-run makes the stations wait and
 // go on.
+#include "stationrig.h"
 #include "throwawaycluster.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@
 namespace {
 const QString Database = QStringLiteral("records");
 const QString Owner = QStringLiteral("drelvo_owner");
-const QString Station = QStringLiteral("drelvo_station");
+const QString StationRole = QStringLiteral("drelvo_station");
 // Sixteen three-channel drivers from address 1: 1, 4, ... 46.
 const int Drivers = 16;
 
@@ -95,7 +96,7 @@ class TestRecordPostgres : public QObject {
         s->process.start(
             QStringLiteral(DRELVO_CLI),
             QStringList{"--sim", "tx3", "--json", "produce", profile, "--model", "tx3", "--address-start",
-                        "1", "--record", cluster.url(Station, Database), "--count", QString::number(count)} +
+                        "1", "--record", cluster.url(StationRole, Database), "--count", QString::number(count)} +
                 (tools > 1 ? QStringList{"--tools", QString::number(tools)} : QStringList()) + extra);
         return s;
     }
@@ -142,7 +143,7 @@ class TestRecordPostgres : public QObject {
             QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "station");
             db.setHostName("127.0.0.1");
             db.setPort(cluster.port());
-            db.setUserName(Station);
+            db.setUserName(StationRole);
             db.setPassword(stationPassword);
             db.setDatabaseName(Database);
             if (db.open()) {
@@ -199,7 +200,7 @@ private slots:
         QVERIFY(grants.size() > 3);
         QVERIFY2(cluster.admin(Database,
                                grants + QStringList{QStringLiteral("ALTER ROLE %1 PASSWORD '%2'")
-                                                        .arg(Station, stationPassword)},
+                                                        .arg(StationRole, stationPassword)},
                                &error),
                  qPrintable(error));
 
@@ -241,7 +242,7 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(ThrowawayCluster::withPassword(stationPassword));
         p.start(QStringLiteral(DRELVO_CLI),
-                {"record", "export", "--record", cluster.url(Station, Database) + query});
+                {"record", "export", "--record", cluster.url(StationRole, Database) + query});
         QVERIFY(p.waitForFinished(60000));
         const QByteArray err = p.readAllStandardError();
         QCOMPARE(p.exitCode(), 1);
@@ -360,6 +361,34 @@ private slots:
         QVERIFY2(b->process.exitCode() == 0, b->err.constData());
         QVERIFY(a->err.contains("The record can be reached again: production goes on."));
         QCOMPARE(passedAddresses(run), unbrokenAddresses());
+    }
+
+    // The production dialog's password goes to the connection in memory: with no password in
+    // the environment or a password file, a station given the right one records, and one given a
+    // wrong one is refused before any driver, its message without the password.
+    void passwordGivenInMemory_data() {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("right") << true;
+        QTest::newRow("wrong") << false;
+    }
+    void passwordGivenInMemory() {
+        QFETCH(bool, right);
+        qunsetenv("PGPASSWORD");
+        qputenv("PGPASSFILE", dir.filePath("no-such-pgpass").toUtf8());
+        Rig rig(1, 2);
+        rig.setup.production.recordPath = cluster.url(StationRole, Database);
+        rig.setup.recordPassword = right ? stationPassword : stationPassword + "x";
+        Station station(rig.setup);
+        const QString refusal = station.prepare();
+        if (!right) {
+            QVERIFY2(refusal.contains("password authentication failed"), qPrintable(refusal));
+            QVERIFY(!refusal.contains(stationPassword));
+            return;
+        }
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(Rig::run(station), QString());
+        QCOMPARE(station.passed(), 2);
+        QCOMPARE(passedAddresses(station.runId()), (QList<int>{1, 4}));
     }
 };
 

@@ -71,7 +71,7 @@ StoreResult fromDatabase(const RecordTarget& target, std::optional<qint64> run, 
                                      ? QStringLiteral("The database holds tables that are not a drelvo record.")
                                      : QStringLiteral("The database holds a record of a newer drelvo (version %1).")
                                            .arg(version));
-    QSqlQuery q;
+    SqlRows q;
     const QString runColumns =
         QStringLiteral("SELECT id, parameters, operator, profile_sha256, program_version FROM runs ");
     r = run ? link.exec(q, runColumns + QStringLiteral("WHERE id = ?"), {*run})

@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QSqlError>
+#include <utility>
 
 namespace {
 QAtomicInt connections;
@@ -82,28 +83,25 @@ StoreResult SqlConnection::failure(const QSqlError& error) {
     return StoreResult::unreachable(QStringLiteral("The database %1 cannot be reached: %2").arg(target.display(), why));
 }
 
-StoreResult SqlConnection::exec(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+StoreResult SqlConnection::exec(SqlRows& rows, const QString& sql, const QVariantList& values) {
     // Outside a transaction a statement is used once: a SQLite statement kept open would hold
     // its read, or leave its write uncommitted, until it ran again.
-    if (!inTransaction) {
-        query = QSqlQuery(db);
-        if (!query.prepare(sql)) return failure(query.lastError());
-    } else if (const auto known = statements.constFind(sql); known != statements.constEnd()) {
-        query = *known;
-    } else {
-        query = QSqlQuery(db);
-        if (!query.prepare(sql)) return failure(query.lastError());
-        statements.insert(sql, query);
+    std::shared_ptr<QSqlQuery> query = inTransaction ? statements.value(sql) : nullptr;
+    if (!query) {
+        query = std::make_shared<QSqlQuery>(db);
+        if (!query->prepare(sql)) return failure(query->lastError());
+        if (inTransaction) statements.insert(sql, query);
     }
+    rows.query = query;
     for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec()) return failure(query.lastError());
+        query->bindValue(i, values.at(i));
+    if (!query->exec()) return failure(query->lastError());
     return {};
 }
 
 void SqlConnection::finishStatements() {
-    for (QSqlQuery& q : statements)
-        q.finish();
+    for (const std::shared_ptr<QSqlQuery>& q : std::as_const(statements))
+        q->finish();
 }
 
 void SqlConnection::dropStatements() {

@@ -9,6 +9,21 @@
 #include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
+#include <memory>
+
+// The rows a statement left, read through the statement itself: inside a transaction that is
+// the connection's prepared statement, shared by every run of the same text (read its rows
+// before running it again); outside one, a statement of their own.
+class SqlRows {
+public:
+    bool next() { return query && query->next(); }
+    QVariant value(int column) const { return query ? query->value(column) : QVariant(); }
+    bool isNull(int column) const { return !query || query->isNull(column); }
+
+private:
+    friend class SqlConnection;
+    std::shared_ptr<QSqlQuery> query;
+};
 
 // One connection to the record's database through Qt's SQL module (QSQLITE or QPSQL), with
 // statements always bound to their values, never built from them. A failure is told apart as
@@ -29,9 +44,9 @@ public:
     StoreResult open();
     // Whether the open connection answers a statement.
     bool answers();
-    // Runs `sql` with `values` bound in order; `query` holds the rows after (until the same
+    // Runs `sql` with `values` bound in order; `rows` holds its rows after (until the same
     // statement runs again, or the transaction ends).
-    StoreResult exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {});
+    StoreResult exec(SqlRows& rows, const QString& sql, const QVariantList& values = {});
 
     // How a transaction's commit must last. Synced: on disk before the commit returns, through a
     // power cut. Unsynced (SQLite only): kept through the crash of any program, on disk with the
@@ -55,5 +70,7 @@ private:
     QString name;
     QSqlDatabase db;
     bool inTransaction = false;
-    QHash<QString, QSqlQuery> statements; // prepared, by their text
+    // Prepared, by their text. Held by pointer: a query cannot be copied meaningfully (Qt 6 says
+    // so), and the rows a caller reads are those of the statement itself.
+    QHash<QString, std::shared_ptr<QSqlQuery>> statements;
 };

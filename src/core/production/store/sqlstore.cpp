@@ -75,7 +75,7 @@ std::unique_ptr<SqlStore> SqlStore::open(const RecordTarget& target, const RunIn
     if (r.ok() && store->link.dialect() == schema::Dialect::Sqlite) {
         // Only a file that is ours is switched to write-ahead logging: one sync a commit instead
         // of several, readers never blocked by a station's write.
-        QSqlQuery q;
+        SqlRows q;
         r = store->link.exec(q, QStringLiteral("PRAGMA journal_mode = WAL"));
     }
     if (r.ok()) r = choice.kind == RunChoice::Kind::New ? store->createRun(info) : store->joinRun(choice, info);
@@ -87,7 +87,7 @@ std::unique_ptr<SqlStore> SqlStore::open(const RecordTarget& target, const RunIn
 
 StoreResult SqlStore::createRun(const RunInfo& mine) {
     info = mine;
-    QSqlQuery q;
+    SqlRows q;
     const StoreResult r = link.exec(
         q,
         QStringLiteral("INSERT INTO runs (station, operator, program_version, model, profile_sha256, address_start, "
@@ -104,7 +104,7 @@ StoreResult SqlStore::createRun(const RunInfo& mine) {
 
 StoreResult SqlStore::joinRun(const RunChoice& choice, const RunInfo& mine) {
     return link.transact([&]() -> StoreResult {
-        QSqlQuery q;
+        SqlRows q;
         const QString columns = QStringLiteral(
             "SELECT id, model, profile_sha256, address_start, address_step, address_span, parameters, station, "
             "operator, program_version FROM runs ");
@@ -135,7 +135,7 @@ StoreResult SqlStore::joinRun(const RunChoice& choice, const RunInfo& mine) {
             return StoreResult::fail(QStringLiteral("Run %1 was started with another profile: join it with the "
                                                     "same profile file.")
                                          .arg(id));
-        QSqlQuery count;
+        SqlRows count;
         StoreResult c = link.exec(count, QStringLiteral("SELECT COUNT(*) FROM drivers WHERE run = ?"), {id});
         if (!c.ok()) return c;
         count.next();
@@ -169,7 +169,7 @@ StoreResult SqlStore::take(std::optional<DriverSlot>* slot) {
     // it (on SQLite, every station is on the machine that holds the file).
     return link.transact(
         [&]() -> StoreResult {
-            QSqlQuery q;
+            SqlRows q;
             // The run's row, locked until the commit by this update: no other station takes an
             // address meanwhile.
             StoreResult r = link.exec(
@@ -253,7 +253,7 @@ StoreResult SqlStore::append(const DriverRecord& d) {
     const bool again = d.number > 0 && unanswered.contains(d.number);
     if (d.number > 0) unanswered.insert(d.number);
     const StoreResult result = link.transact([&]() -> StoreResult {
-        QSqlQuery q;
+        SqlRows q;
         if (again) {
             const StoreResult r = link.exec(q, QStringLiteral("SELECT 1 FROM drivers WHERE run = ? AND number = ?"),
                                             {id, d.number});
@@ -300,7 +300,7 @@ StoreResult SqlStore::append(const DriverRecord& d) {
 
 StoreResult SqlStore::identify() {
     if (link.dialect() != schema::Dialect::Postgres) return {};
-    QSqlQuery q;
+    SqlRows q;
     const StoreResult r =
         link.exec(q, QStringLiteral("SELECT pg_backend_pid(), pg_postmaster_start_time()::text"));
     if (!r.ok()) return r;
@@ -312,7 +312,7 @@ StoreResult SqlStore::identify() {
 
 StoreResult SqlStore::restamp() {
     if (link.dialect() != schema::Dialect::Postgres) return {};
-    QSqlQuery q;
+    SqlRows q;
     return link.exec(q, QStringLiteral("UPDATE claims SET backend = ?, server_start = ? WHERE token = ?"),
                      {backend, serverStart, token});
 }
@@ -329,7 +329,7 @@ void SqlStore::leave() {
     if (left) return;
     left = true;
     // The last station to leave closes the run; a station that died leaves it open to join.
-    QSqlQuery q;
+    SqlRows q;
     link.transact([&]() -> StoreResult {
         StoreResult r = link.exec(q, QStringLiteral("UPDATE runs SET stations = stations - 1 WHERE id = ?"), {id});
         if (r.ok())
