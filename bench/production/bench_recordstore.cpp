@@ -81,9 +81,13 @@ void report(QTextStream& out, const QString& name, QVector<double> times, double
     std::sort(times.begin(), times.end());
     const double median = times.at(times.size() / 2);
     const double worst = times.last();
-    out << QStringLiteral("%1  median %2 ms  worst %3 ms  (%4 drivers)")
+    // Beside the worst: the worst but one in a hundred. The first driver of a connection prepares
+    // the statements the others reuse, and a disk sync now and then takes longer than the rest.
+    const double p99 = times.at(times.size() * 99 / 100);
+    out << QStringLiteral("%1  median %2 ms  99 %3 ms  worst %4 ms  (%5 drivers)")
                .arg(name.leftJustified(12))
                .arg(median, 0, 'f', 2)
+               .arg(p99, 0, 'f', 2)
                .arg(worst, 0, 'f', 2)
                .arg(times.size());
     if (cycleMs > 0)
