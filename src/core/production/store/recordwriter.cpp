@@ -2,6 +2,9 @@
 
 #include "handover.h"
 
+#include <condition_variable>
+#include <mutex>
+
 RecordWriter::RecordWriter()
     : context(new QObject) {
     thread.setObjectName(QStringLiteral("record writer"));
@@ -16,14 +19,21 @@ RecordWriter::~RecordWriter() {
 }
 
 void RecordWriter::inThread(const std::function<void()>& f) {
-    // What the call did in the writer's thread happens before the caller reads its answer.
-    const char done = 0;
-    QMetaObject::invokeMethod(context.get(), handed([&f, &done] {
+    // The caller waits on a condition of its own, not on Qt's blocking connection: Qt reads the
+    // caller's stack once more after the call, behind locks a thread sanitizer cannot see, and
+    // a wait the sanitizer sees makes everything the call did happen before the caller goes on.
+    std::mutex mutex;
+    std::condition_variable over;
+    bool done = false;
+    QMetaObject::invokeMethod(context.get(), handed([&] {
                                   f();
-                                  handOver(&done);
+                                  std::lock_guard<std::mutex> lock(mutex);
+                                  done = true;
+                                  over.notify_one();
                               }),
-                              Qt::BlockingQueuedConnection);
-    takeOver(&done);
+                              Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(mutex);
+    over.wait(lock, [&done] { return done; });
 }
 
 QString RecordWriter::open(const QString& target, const RunInfo& wanted, const RunChoice& choice,
