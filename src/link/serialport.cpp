@@ -115,29 +115,51 @@ Attempt SerialPort::exchangeOnce(const QByteArray& data, int waittime) {
     return onLink([&] { return worker->attempt(data, waittime); });
 }
 
+namespace {
+qint64 steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 void SerialPort::deliver(ExchangeId id, int state, const QByteArray& ack, ExchangeFailure failure,
                          qint64 reachedNs) {
     takeOver(worker);
     // The report delay counts from the moment the link reached the state, not from when this
     // thread got round to it.
-    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
     const Pace pace = fastExchanges.contains(id) ? Pace::Fast : Pace::Windows;
     if (state >= OPStateAcked) fastExchanges.remove(id);
     const qint64 dueNs = reachedNs + qint64(timing().reportDelay(pace)) * 1000000;
-    const int remainingMs = int(qMax<qint64>(0, (dueNs - now + 999999) / 1000000));
-    const auto report = [this, id, state, ack, failure] {
+    auto report = [this, id, state, ack, failure] {
         ackData = ack;
         emit SigOPState(state);
         emit SigExchangeState(id, state, ack, failure);
     };
-    // A fast exchange's states are all reported here and now, so they keep their order; one of
-    // the windows' may have an earlier state still waiting on its timer.
-    if (pace == Pace::Fast && remainingMs == 0)
+    QList<WaitingReport>& waiting = waitingReports[id];
+    // A fast exchange's state that is due and has none before it waiting is reported here and now.
+    if (waiting.isEmpty() && pace == Pace::Fast && dueNs <= steadyNowNs()) {
+        waitingReports.remove(id);
         report();
-    else
-        QTimer::singleShot(remainingMs, Qt::PreciseTimer, this, report);
+        return;
+    }
+    waiting.append({dueNs, std::move(report)});
+    // States reached close together (a lost port ends an exchange with three at once) would each
+    // round their own timer to the millisecond and could swap: one waits behind another.
+    if (waiting.size() == 1) reportNextWhenDue(id);
+}
+
+void SerialPort::reportNextWhenDue(ExchangeId id) {
+    const qint64 dueNs = waitingReports.value(id).first().dueNs;
+    const int remainingMs = int(qMax<qint64>(0, (dueNs - steadyNowNs() + 999999) / 1000000));
+    QTimer::singleShot(remainingMs, Qt::PreciseTimer, this, [this, id] {
+        QList<WaitingReport>& waiting = waitingReports[id];
+        const WaitingReport next = waiting.takeFirst();
+        if (waiting.isEmpty())
+            waitingReports.remove(id);
+        else
+            reportNextWhenDue(id);
+        next.report();
+    });
 }
 
 void SerialPort::StartScanSerialDetect() {

@@ -4,10 +4,12 @@
 #include "linkworker.h"
 #include "timing.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
+#include <functional>
 
 class ThreadScanPortChange;
 class TracedDevice;
@@ -90,6 +92,8 @@ public slots:
 
 private:
     void deliver(ExchangeId id, int state, const QByteArray& ack, ExchangeFailure failure, qint64 reachedNs);
+    // Starts the timer of the exchange's oldest state that waits for its report.
+    void reportNextWhenDue(ExchangeId id);
     template <typename F> auto onLink(F&& f) const -> decltype(f());
 
     PortStatus status;
@@ -103,4 +107,11 @@ private:
     QByteArray ackData;
     ExchangeId nextId = 1;
     QSet<ExchangeId> fastExchanges; // reported without the windows' report delay
+    // The states each exchange reached that wait for their report delay, oldest first: one timer
+    // an exchange, so its states are reported in the order it reached them, however close.
+    struct WaitingReport {
+        qint64 dueNs;
+        std::function<void()> report;
+    };
+    QHash<ExchangeId, QList<WaitingReport>> waitingReports;
 };
